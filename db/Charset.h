@@ -1,0 +1,31 @@
+#pragma once
+// Firebird character sets: decoding column bytes to UTF-8 and encoding
+// statement text for the database's default character set.
+
+#include <string>
+#include <string_view>
+
+namespace db {
+
+// Firebird character-set ids that the layer names.
+namespace charset {
+inline constexpr int kNone = 0, kOctets = 1, kAscii = 2, kUnicodeFss = 3, kUtf8 = 4,
+                     kIso8859_1 = 21, kIso8859_2 = 22, kWin1250 = 51, kWin1252 = 53;
+}
+
+// Bytes per character of a character set (4 for UTF8, 3 for UNICODE_FSS,
+// 1 for single-byte sets, ...); 1 when unknown.
+int bytesPerCharacter(int charsetId);
+
+// Decodes bytes stored in the given character set to UTF-8. NONE, OCTETS and
+// unknown sets: UTF-8 when the bytes are valid UTF-8, else Latin-1. Invalid
+// bytes of a known set become U+FFFD; never throws.
+std::string decodeToUtf8(int charsetId, std::string_view bytes);
+
+// Encodes UTF-8 text into the character set named as Firebird names it
+// ("WIN1250", "UTF8", "NONE", ...). NONE, UTF8, UNICODE_FSS and unknown
+// names keep the UTF-8 bytes. Throws EIBClientError naming the first
+// character that the set cannot hold.
+std::string encodeFromUtf8(std::string_view charsetName, std::string_view utf8);
+
+}  // namespace db

@@ -1,0 +1,54 @@
+#pragma once
+// The exception family of the database layer and the one place where a
+// client-library status vector becomes an exception.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <ibase.h>
+
+namespace db {
+
+// Any failure of the database layer. what() is the text the user sees.
+class EDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A check made by the layer itself, before or instead of a client-library call
+// ("Transaction is active", "Empty SQL Statement", ...).
+class EIBClientError : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// A failure reported by the server or the client library.
+class EIBInterBaseError : public EDatabaseError {
+public:
+    EIBInterBaseError(const std::string& message, long sqlCode, long ibErrorCode,
+                      std::string operation = {})
+        : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode),
+          operation_(std::move(operation)) {}
+
+    long sqlCode() const noexcept { return sqlCode_; }
+    // The primary (first) error code of the status vector, e.g. 335544472.
+    long ibErrorCode() const noexcept { return ibErrorCode_; }
+    // The client-library call that failed ("isc_dsql_prepare"); not part of what().
+    const std::string& operation() const noexcept { return operation_; }
+
+private:
+    long sqlCode_;
+    long ibErrorCode_;
+    std::string operation_;
+};
+
+// Throws EIBInterBaseError when the status vector reports an error; does
+// nothing on success or on a warning-only vector. The message is the
+// client library's lines joined by CR LF, with a final "." removed.
+void check(const ISC_STATUS* status, const char* operation);
+
+// Builds the exception check() would throw, without throwing it.
+EIBInterBaseError errorFromStatus(const ISC_STATUS* status, const char* operation);
+
+}  // namespace db

@@ -1,0 +1,48 @@
+#pragma once
+// A field's raw value, independent of locale and presentation.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace db {
+
+struct Date {
+    int year = 0, month = 0, day = 0;
+    bool operator==(const Date&) const = default;
+};
+
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0;
+    int fraction = 0;  // in 1/10000 s, as the server keeps it
+    bool operator==(const TimeOfDay&) const = default;
+};
+
+struct Timestamp {
+    Date date;
+    TimeOfDay time;
+    bool operator==(const Timestamp&) const = default;
+};
+
+// An exact number: value * 10^scale (scale <= 0).
+struct ScaledInt {
+    std::int64_t value = 0;
+    int scale = 0;
+    bool operator==(const ScaledInt&) const = default;
+};
+
+// A blob's id in the server; its content is read on demand through the
+// query that fetched it (TIBQuery::blobContent).
+struct BlobId {
+    std::uint32_t high = 0, low = 0;
+    bool operator==(const BlobId&) const = default;
+};
+
+// std::monostate is NULL. Text is UTF-8, already decoded from the column's
+// character set; CHAR keeps its padding to the declared width.
+using FieldValue = std::variant<std::monostate, std::int64_t, ScaledInt, double, Date, TimeOfDay,
+                                Timestamp, std::string, bool, BlobId>;
+
+inline bool isNull(const FieldValue& v) { return std::holds_alternative<std::monostate>(v); }
+
+}  // namespace db

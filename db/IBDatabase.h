@@ -1,0 +1,66 @@
+#pragma once
+// TIBDatabase: the one connection to one database.
+
+#include <string>
+#include <vector>
+
+#include <ibase.h>
+
+namespace db {
+
+class TIBTransaction;
+class TIBQuery;
+
+class TIBDatabase {
+public:
+    // Loads the client library on first use (throws EIBClientError when it
+    // cannot be loaded). Not connected when made.
+    TIBDatabase();
+    // Detaches without committing and without throwing if still connected.
+    ~TIBDatabase();
+    TIBDatabase(const TIBDatabase&) = delete;
+    TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+    std::string DatabaseName;
+    // "name=value" lines; user_name and password are recognised, names
+    // compared without regard to case, values taken as written.
+    std::vector<std::string> Params;
+    bool LoginPrompt = false;
+    int SQLDialect = 1;
+    TIBTransaction* DefaultTransaction = nullptr;
+    int IdleTimer = 0;
+
+    // Nothing when connected. Else refuses an empty name ("Database name is
+    // missing"), attaches with a parameter block of user name and password
+    // only, reads the database's dialect and default character set.
+    void open();
+    // Nothing when not connected. Else force-commits any active transaction
+    // (falling back to a silent rollback), closes open queries, detaches.
+    // A failing detach throws and leaves the database connected.
+    void close();
+    bool connected() const { return handle_ != 0; }
+
+    // The database's own SQL dialect, read at open (1 when not reported).
+    int dbSQLDialect() const { return dbSQLDialect_; }
+    // The database's default character set name (e.g. "WIN1250", "NONE"),
+    // read at open; statement text is sent in it.
+    const std::string& defaultCharacterSet() const { return defaultCharset_; }
+
+    isc_db_handle* handle() { return &handle_; }
+
+    // Registration of the components that hang off this connection, so that
+    // close() can end them. Called by their constructors and destructors.
+    void attachTransaction(TIBTransaction* t);
+    void detachTransaction(TIBTransaction* t);
+    void attachQuery(TIBQuery* q);
+    void detachQuery(TIBQuery* q);
+
+private:
+    isc_db_handle handle_ = 0;
+    int dbSQLDialect_ = 1;
+    std::string defaultCharset_ = "NONE";
+    std::vector<TIBTransaction*> transactions_;
+    std::vector<TIBQuery*> queries_;
+};
+
+}  // namespace db

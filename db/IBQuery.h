@@ -1,0 +1,117 @@
+#pragma once
+// TIBQuery: one statement, its result fields and its rows, fetched from the
+// server on demand and cached both ways until the query closes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Field.h"
+#include "FieldValue.h"
+
+namespace db {
+
+class TIBDatabase;
+class TIBTransaction;
+
+// Told about every change of the query's open state, rows and current row.
+// The grid model and the navigator listen; calls arrive on the caller's
+// thread, synchronously, after the query's state has changed.
+class TIBQueryListener {
+public:
+    virtual ~TIBQueryListener() = default;
+    virtual void queryOpened() {}
+    // After the rows and fields have been dropped.
+    virtual void queryClosed() {}
+    // Rows first..last (0-based, inclusive) have been fetched and appended.
+    virtual void rowsFetched(int first, int last) { (void)first; (void)last; }
+    // -1 when there is no current row.
+    virtual void currentRowChanged(int row) { (void)row; }
+};
+
+class TIBQuery {
+public:
+    TIBQuery();
+    // Frees the statement without throwing.
+    ~TIBQuery();
+    TIBQuery(const TIBQuery&) = delete;
+    TIBQuery& operator=(const TIBQuery&) = delete;
+
+    void setDatabase(TIBDatabase* database);
+    void setTransaction(TIBTransaction* transaction);
+    TIBDatabase* database() const { return database_; }
+    TIBTransaction* transaction() const { return transaction_; }
+    int BufferChunks = 1000;
+    bool CachedUpdates = false;
+
+    // The statement text as lines. A changed text first closes and
+    // unprepares the query.
+    void setSQL(std::vector<std::string> lines);
+    const std::vector<std::string>& sql() const { return sql_; }
+
+    // Connects and starts the transaction when needed, then checks, scans,
+    // prepares and executes the text. A select gets a cursor, its fields and
+    // its first row; any other statement runs once and leaves the query
+    // active with no fields. A failure closes the query and throws.
+    void open();
+    // Nothing when not active; else closes the cursor, drops rows and fields.
+    void close();
+    // Closes and frees the prepared statement.
+    void unprepare();
+    bool active() const { return active_; }
+
+    // Fields of the open result, in column order; empty for a statement that
+    // returns no rows and while closed.
+    const std::vector<TField>& fields() const { return fields_; }
+
+    // Rows fetched so far; grows as rows are fetched.
+    int fetchedRowCount() const;
+    // True once the server has reported the end of the result.
+    bool allFetched() const { return allFetched_; }
+    // Fetches up to count more rows (one server fetch each); returns how
+    // many arrived. Listeners hear rowsFetched once for the batch.
+    int fetchMore(int count);
+    // Fetches rows until row exists or the result ends; true when it exists.
+    bool fetchUpTo(int row);
+
+    // The current row, -1 when the result is empty or the query closed.
+    int recNo() const { return current_; }
+    bool isEmpty() const { return fetchedRowCount() == 0; }
+    bool bof() const;  // on the first row, or empty
+    bool eof() const;  // on the last row (all fetched), or empty
+    void first();
+    void prior();
+    void next();
+    void last();  // fetches every remaining row
+    // Moves to row (fetching up to it); clamps to the rows that exist.
+    void moveTo(int row);
+
+    // The value of field column in fetched row (0 <= row < fetchedRowCount()).
+    FieldValue value(int row, int column) const;
+    // The whole content of a blob of this query's result: a text blob
+    // decoded to UTF-8 by its character set, any other blob as raw bytes.
+    // Needs the query's transaction to be active.
+    std::string blobContent(int column, const BlobId& blob) const;
+
+    // Client-library fetch calls made since the query was made.
+    std::uint64_t serverFetchCount() const { return serverFetches_; }
+
+    void addListener(TIBQueryListener* listener);
+    void removeListener(TIBQueryListener* listener);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+    TIBDatabase* database_ = nullptr;
+    TIBTransaction* transaction_ = nullptr;
+    std::vector<std::string> sql_;
+    std::vector<TField> fields_;
+    std::vector<TIBQueryListener*> listeners_;
+    bool active_ = false;
+    bool allFetched_ = true;
+    int current_ = -1;
+    std::uint64_t serverFetches_ = 0;
+};
+
+}  // namespace db

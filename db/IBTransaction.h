@@ -1,0 +1,67 @@
+#pragma once
+// TIBTransaction: the one transaction on the connection.
+
+#include <string>
+#include <vector>
+
+#include <ibase.h>
+
+namespace db {
+
+class TIBDatabase;
+class TIBQuery;
+
+enum class TAutoStopAction { saNone };
+
+class TIBTransaction {
+public:
+    TIBTransaction();
+    // Rolls back a still-active transaction without throwing; never commits.
+    ~TIBTransaction();
+    TIBTransaction(const TIBTransaction&) = delete;
+    TIBTransaction& operator=(const TIBTransaction&) = delete;
+
+    // Sets the one database of the transaction and registers with it.
+    void setDefaultDatabase(TIBDatabase* database);
+    TIBDatabase* defaultDatabase() const { return database_; }
+
+    // Parameter names ("write", "consistency", "read", "concurrency", ...)
+    // that make the transaction parameter block.
+    std::vector<std::string> Params{"write", "consistency"};
+    TAutoStopAction AutoStopAction = TAutoStopAction::saNone;
+
+    // Refuses when active ("Transaction is active") or when the database is
+    // not connected ("Cannot perform operation -- DB is not open").
+    void startTransaction();
+    // Refuses when not active ("Transaction is not active"); closes and
+    // unprepares the queries on this transaction, then commits for good. A
+    // failing commit throws and leaves the transaction active.
+    void commit();
+    // Refuses when not active; closes the queries, then rolls back.
+    void rollback();
+    // True exactly while the server transaction handle is live. A COMMIT or
+    // ROLLBACK run as a statement clears the handle, and this follows it.
+    bool inTransaction() const { return handle_ != 0; }
+    bool active() const { return inTransaction(); }
+
+    isc_tr_handle* handle() { return &handle_; }
+
+    // The transaction parameter block made from Params (3, 9, 1 by default).
+    std::string parameterBlock() const;
+
+    void attachQuery(TIBQuery* q);
+    void detachQuery(TIBQuery* q);
+
+    // Called by the database when its connection goes away: forgets the
+    // server handle, since the server has ended the transaction itself.
+    void forgetHandle() { handle_ = 0; }
+
+private:
+    void closeQueries();
+
+    TIBDatabase* database_ = nullptr;
+    isc_tr_handle handle_ = 0;
+    std::vector<TIBQuery*> queries_;
+};
+
+}  // namespace db
