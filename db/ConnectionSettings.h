@@ -1,0 +1,15 @@
+#pragma once
+// The values that open the connection. The password is a secret: it is
+// never logged, shown or written anywhere.
+
+#include <string>
+
+namespace db {
+
+struct ConnectionSettings {
+    std::string databaseName = "database.gdb";
+    std::string userName = "sysdba";
+    std::string password;
+};
+
+}  // namespace db
