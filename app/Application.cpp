@@ -1,0 +1,60 @@
+#include "Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "ui/ErrorBox.h"
+
+QString applicationTitle(const QString& executablePath)
+{
+    const QString fileName = QFileInfo(executablePath).fileName();
+    const QString stem = fileName.section(QLatin1Char('.'), 0, 0);
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    const QString title = applicationTitle(applicationFilePath());
+    setApplicationName(title);
+    setApplicationDisplayName(title);
+    setApplicationVersion(QStringLiteral(LEKERDEZ_VERSION));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showErrorBox(QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+QString exceptionClassName(const std::exception& error)
+{
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    const QString name = QString::fromLatin1(status == 0 ? demangled.get() : mangled);
+    return name.section(QStringLiteral("::"), -1);
+}
+
+void showFatalBox(const std::exception& error)
+{
+    const QString text = QStringLiteral("Exception %1 in module %2.\n%3")
+                             .arg(exceptionClassName(error),
+                                  QFileInfo(QApplication::applicationFilePath()).fileName(),
+                                  withFinalPeriod(QString::fromUtf8(error.what())));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
+                    QMessageBox::Ok);
+    box.exec();
+}

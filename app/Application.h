@@ -1,0 +1,34 @@
+#pragma once
+// The application object: the title, the last catch for failures that escape
+// event handling, and the fatal box for a window that cannot be made.
+
+#include <exception>
+
+#include <QApplication>
+#include <QString>
+
+// The title derived from the executable's path: the file name without its
+// folder, cut at its first ".", the first character kept and every later one
+// lowered ("/opt/QUERY.TOOL.EXE" gives "Query").
+QString applicationTitle(const QString& executablePath);
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Sets the title (from the running executable) as the application name
+    // and display name: the caption of every error box and the taskbar text.
+    TApplication(int& argc, char** argv);
+
+    // Handlers catch their own failures through guarded(); a failure that
+    // still escapes one is shown in the error box here, and the loop goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The class of an exception as the user reads it, without its namespace
+// ("EIBClientError").
+QString exceptionClassName(const std::exception& error);
+
+// The box for a failure that stops the program: caption "Application Error",
+// the exception's class and message. Also written on stderr. Blocks until
+// closed.
+void showFatalBox(const std::exception& error);

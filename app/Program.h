@@ -1,0 +1,13 @@
+#pragma once
+// The program's run from settings to exit code, on an application object
+// that already exists (main makes it; tests make their own).
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+// Reads the settings (help, version or a mistake end here: 0, or 2 with a
+// message on stderr), makes the main window Form1, shows it and runs the
+// message loop until it closes. Returns the exit code: 0 after a normal end,
+// 1 when the window cannot be made (after the fatal box), 2 for bad settings.
+// The window and its database components are destroyed before it returns.
+int runProgram(const QStringList& arguments, const QProcessEnvironment& environment);

@@ -1,0 +1,165 @@
+// Connection settings from the command line, the environment and a password
+// file: every case gives either the settings or a message, never the password.
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Settings.h"
+
+namespace {
+
+const QString kMarker = QStringLiteral("Pw-marker-4711");
+const QString kFile = QStringLiteral("@FILE");  // the test's password file in arguments
+
+using Action = CommandLine::Action;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parses_data();
+    void parses();
+    void helpListsTheOptions();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void SettingsTest::parses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("fileContent");  // null: no file is made
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("messageParts");  // for Fail: each is in the message
+
+    const QByteArray none;
+    const QByteArray marker = kMarker.toUtf8();
+    const QStringList noEnv;
+    const QStringList ok;
+    const QString unchangedName = QStringLiteral("  localhost/3051:/tmp/Árvíz tükör.fdb ");
+
+    QTest::newRow("defaults") << QStringList{} << noEnv << none << 0 << Action::Run
+                              << "database.gdb" << "sysdba" << "" << ok;
+    QTest::newRow("user and password from the environment")
+        << QStringList{} << QStringList{"ISC_USER=alice", "ISC_PASSWORD=" + kMarker} << none << 0
+        << Action::Run << "database.gdb" << "alice" << kMarker << ok;
+    QTest::newRow("empty ISC_USER falls back") << QStringList{} << QStringList{"ISC_USER="} << none
+                                               << 0 << Action::Run << "database.gdb" << "sysdba"
+                                               << "" << ok;
+    QTest::newRow("--user beats ISC_USER")
+        << QStringList{"--user", "BOB"} << QStringList{"ISC_USER=alice"} << none << 0
+        << Action::Run << "database.gdb" << "BOB" << "" << ok;
+    QTest::newRow("database name passed unchanged")
+        << QStringList{"--database", unchangedName} << noEnv << none << 0 << Action::Run
+        << unchangedName << "sysdba" << "" << ok;
+    QTest::newRow("--database=value") << QStringList{"--database=/tmp/a.fdb"} << noEnv << none
+                                      << 0 << Action::Run << "/tmp/a.fdb" << "sysdba" << ""
+                                      << ok;
+    QTest::newRow("password file: first line only")
+        << QStringList{"--password-file", kFile} << noEnv << marker + "\nsecond line\n" << 0600
+        << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+    QTest::newRow("password file: CR LF line end")
+        << QStringList{"--password-file", kFile} << noEnv << marker + "\r\n" << 0600
+        << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+    QTest::newRow("password file: no line end, owner read only")
+        << QStringList{"--password-file", kFile} << noEnv << marker << 0400 << Action::Run
+        << "database.gdb" << "sysdba" << kMarker << ok;
+    QTest::newRow("password file: blanks kept")
+        << QStringList{"--password-file", kFile} << noEnv << QByteArray(" a b \n") << 0600 << Action::Run
+        << "database.gdb" << "sysdba" << " a b " << ok;
+    QTest::newRow("password file beats ISC_PASSWORD")
+        << QStringList{"--password-file", kFile} << QStringList{"ISC_PASSWORD=other"} << marker
+        << 0600 << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+    QTest::newRow("password file readable by the group")
+        << QStringList{"--password-file", kFile} << noEnv << marker << 0640 << Action::Fail << ""
+        << "" << "" << QStringList{kFile, "chmod 600", "0640"};
+    QTest::newRow("password file readable by others")
+        << QStringList{"--password-file", kFile} << noEnv << marker << 0604 << Action::Fail << ""
+        << "" << "" << QStringList{kFile, "chmod 600"};
+    QTest::newRow("password file writable by the group")
+        << QStringList{"--password-file", kFile} << noEnv << marker << 0620 << Action::Fail << ""
+        << "" << "" << QStringList{kFile, "chmod 600"};
+    QTest::newRow("password file missing")
+        << QStringList{"--password-file", kFile + ".absent"} << noEnv << none << 0
+        << Action::Fail << "" << "" << "" << QStringList{kFile + ".absent", "No such file"};
+    QTest::newRow("password file is a folder")
+        << QStringList{"--password-file", dir_.path()} << noEnv << none << 0 << Action::Fail
+        << "" << "" << "" << QStringList{dir_.path(), "not a regular file"};
+    QTest::newRow("no option takes the password")
+        << QStringList{"--password=" + kMarker} << noEnv << none << 0 << Action::Fail << "" << ""
+        << "" << QStringList{"Unknown option 'password'"};
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QStringList{"ISC_PASSWORD=" + kMarker} << none << 0
+        << Action::Fail << "" << "" << "" << QStringList{"Unknown option 'bogus'", "--help"};
+    QTest::newRow("missing value") << QStringList{"--database"} << noEnv << none << 0
+                                   << Action::Fail << "" << "" << ""
+                                   << QStringList{"Missing value after '--database'"};
+    QTest::newRow("positional argument")
+        << QStringList{"--user", "u", "x.fdb"} << noEnv << none << 0 << Action::Fail << "" << ""
+        << "" << QStringList{"Unexpected argument 'x.fdb'"};
+}
+
+void SettingsTest::parses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(int, fileMode);
+    QFETCH(Action, action);
+    QFETCH(QStringList, messageParts);
+
+    QVERIFY(dir_.isValid());
+    const QString file = dir_.filePath(QStringLiteral("password"));
+    QFile::remove(file);
+    if (!fileContent.isNull()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(fileContent);
+        out.close();
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), fileMode), 0);
+    }
+    arguments.replaceInStrings(kFile, file);
+    arguments.prepend(QStringLiteral("lekerdez"));
+    QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
+    env.clear();
+    for (const QString& pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+
+    const CommandLine result = parseCommandLine(arguments, env);
+
+    QCOMPARE(result.action, action);
+    QVERIFY2(!result.text.contains(kMarker), qPrintable(result.text));
+    for (QString part : messageParts)
+        QVERIFY2(result.text.contains(part.replace(kFile, file)), qPrintable(result.text));
+    if (action != Action::Run)
+        return;
+    QVERIFY(result.text.isEmpty());
+    QTEST(QString::fromStdString(result.settings.databaseName), "database");
+    QTEST(QString::fromStdString(result.settings.userName), "user");
+    QTEST(QString::fromStdString(result.settings.password), "password");
+}
+
+void SettingsTest::helpListsTheOptions()
+{
+    const CommandLine result =
+        parseCommandLine({QStringLiteral("lekerdez"), QStringLiteral("-h")}, {});
+    QCOMPARE(result.action, Action::Print);
+    for (const char* option : {"--database <name>", "--user <name>", "--password-file <file>",
+                               "--help", "--version", "ISC_PASSWORD"})
+        QVERIFY2(result.text.contains(QLatin1String(option)), option);
+    QVERIFY(!result.text.contains(QLatin1String("--password ")));
+}
+
+QTEST_APPLESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"
