@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# A second run finds everything in place and never touches apt.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev googletest libbenchmark-dev
+  # Firebird: client library and headers, the embedded engine (server-core,
+  # pulled by the server), isql-fb and the server binary the tests start
+  firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # screenshots under a virtual display
+  xvfb xauth imagemagick fonts-dejavu-core
+)
+
+declare -A installed=()
+while read -r name state; do
+  if [[ $state == "install ok installed" ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+missing=()
+for p in "${packages[@]}"; do
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
+done
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # The server package starts the system service on 3050. Nothing here uses
+  # it (tests run their own server on another port, the program opens its
+  # file embedded), so stop it again when it was this run that brought it in.
+  if [[ -z ${installed[firebird3.0-server]:-} ]]; then
+    as_root invoke-rc.d firebird3.0 stop >/dev/null 2>&1 || true
+  fi
+fi
+
+# The embedded engine keeps its lock files here; tmpfiles.d makes it at boot,
+# but a /tmp cleaned since then lacks it.
+if [[ ! -d /tmp/firebird ]]; then
+  as_root install -d -m 0770 -o firebird -g firebird /tmp/firebird
+fi
