@@ -1,0 +1,61 @@
+#include "DesignResolution.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+
+namespace {
+
+constexpr int kDesignPixelHeight = 11;
+
+// value * numerator / denominator, rounded half away from zero.
+int mulDiv(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+
+}  // namespace
+
+QFont windowFont(int dpi)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the family is missing, font matching falls back by this hint.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(mulDiv(kDesignPixelHeight, dpi, kDesignDpi));
+    return font;
+}
+
+int textHeight(const QFont& font)
+{
+    // The line height (ascent plus descent) is what a text-height measure of
+    // "0" gives, whatever the glyph's own ink.
+    return QFontMetrics(font).height();
+}
+
+int designScaled(int value, int height)
+{
+    return mulDiv(value, height, kDesignTextHeight);
+}
+
+QRect designScaled(const QRect& rect, int height)
+{
+    return {designScaled(rect.left(), height), designScaled(rect.top(), height),
+            designScaled(rect.width(), height), designScaled(rect.height(), height)};
+}
+
+QSize designScaled(const QSize& size, int height)
+{
+    return {designScaled(size.width(), height), designScaled(size.height(), height)};
+}
+
+void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi)
+{
+    const QFont font = windowFont(dpi);
+    window.setFont(font);
+    const int height = textHeight(font);
+    for (QWidget* control : controls)
+        control->setGeometry(designScaled(control->geometry(), height));
+    window.setFixedSize(designScaled(window.size(), height));
+}

@@ -1,0 +1,188 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QLocale>
+#include <QPalette>
+#include <QStringList>
+
+#include "db/Procedures.h"
+#include "ui/DesignResolution.h"
+#include "ui/ErrorBox.h"
+#include "ui/ValueText.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// A dialog frame: a caption with the close box and the system menu, no
+// minimize or maximize box.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr QPoint kPlace{113, 78};
+
+// Dialect 1 reads the double-quoted pattern as a string.
+const QStringList kCatalogueQuery = {
+    QStringLiteral("select rdb$relation_name as Tables"),
+    QStringLiteral("from rdb$relations"),
+    QStringLiteral("where rdb$relation_name not like \"RDB$%\""),
+};
+
+// The editor's lines as the user typed them, not as they wrap on screen: a
+// wrapped line handed over in pieces would be cut by a line break inside a
+// string literal or a number. A final line break ends the last line rather
+// than starting an empty one.
+QStringList typedLines(const QPlainTextEdit& editor)
+{
+    QStringList lines = editor.toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::vector<std::string> toStdLines(const QStringList& lines)
+{
+    std::vector<std::string> result;
+    result.reserve(lines.size());
+    for (const QString& line : lines)
+        result.push_back(line.toStdString());
+    return result;
+}
+
+}  // namespace
+
+TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent)
+    : QWidget(parent, kFrame)
+{
+    Form1 = this;
+    setupUi(this);
+    setUpWindow();
+    try {
+        makeComponents(settings);
+    } catch (...) {
+        Form1 = nullptr;
+        throw;
+    }
+    bindControls();
+    connectHandlers();
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    // The grid and the navigator hold the data source until they are gone.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    DataSource1.reset();
+    IBQuery1.reset();
+    IBTransaction1.reset();
+    IBDatabase1.reset();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::setUpWindow()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    fitToResolution(*this,
+                    {GroupBox1, DBGrid1, DBNavigator2, GroupBox2, Memo2, Button3, Button1,
+                     Button2, GroupBox4, Memo1},
+                    logicalDpiY());
+    move(kPlace);
+    DBGrid1->setFocus();
+}
+
+void TForm1::makeComponents(const db::ConnectionSettings& settings)
+{
+    IBDatabase1 = std::make_unique<db::TIBDatabase>();
+    IBDatabase1->DatabaseName = settings.databaseName;
+    IBDatabase1->Params = {"user_name=" + settings.userName, "password=" + settings.password};
+    IBDatabase1->LoginPrompt = false;
+    IBDatabase1->SQLDialect = 1;
+
+    IBTransaction1 = std::make_unique<db::TIBTransaction>();
+    IBDatabase1->DefaultTransaction = IBTransaction1.get();
+    IBTransaction1->setDefaultDatabase(IBDatabase1.get());
+    IBTransaction1->Params = {"write", "consistency"};
+
+    IBQuery1 = std::make_unique<db::TIBQuery>();
+    IBQuery1->setDatabase(IBDatabase1.get());
+    IBQuery1->setTransaction(IBTransaction1.get());
+    IBQuery1->BufferChunks = 1000;
+
+    DataSource1 = std::make_unique<TDataSource>();
+    DataSource1->setDataSet(IBQuery1.get());
+}
+
+void TForm1::bindControls()
+{
+    DBGrid1->setDataSource(DataSource1.get());
+    DBNavigator2->setDataSource(DataSource1.get());
+}
+
+template <class Sender, class Signal>
+void TForm1::bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
+{
+    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::connectHandlers()
+{
+    bindHandler(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    bindHandler(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    bindHandler(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    bindHandler(DBGrid1, &TDBGrid::dblClick, &TForm1::DBGrid1DblClick);
+}
+
+void TForm1::loadCatalogueQuery()
+{
+    Memo2->clear();
+    for (const QString& line : kCatalogueQuery)
+        Memo2->appendPlainText(line);
+}
+
+void TForm1::FormCreate()
+{
+    db::connect(*IBDatabase1, *IBTransaction1);
+    loadCatalogueQuery();
+}
+
+void TForm1::Button3Click()
+{
+    const QStringList lines = typedLines(*Memo2);
+    db::runStatement(*IBQuery1, *IBTransaction1, toStdLines(lines));
+    // One append: an empty line appended alone to an empty log would vanish.
+    Memo1->appendPlainText(QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::FormClose()
+{
+    db::disconnect(*IBDatabase1, *IBTransaction1, *IBQuery1);
+}
+
+void TForm1::Button1Click()
+{
+    loadCatalogueQuery();
+}
+
+void TForm1::DBGrid1DblClick()
+{
+    const int field = DBGrid1->selectedField();
+    if (field < 0)
+        return;
+    Memo2->appendPlainText(pickText(*IBQuery1, IBQuery1->recNo(), field, QLocale()));
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (guarded([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}
