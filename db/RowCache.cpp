@@ -1,39 +1,123 @@
 #include "RowCache.h"
 
-#include <vector>
+#include <cstdint>
+#include <stdexcept>
 
 namespace db {
 
-struct RowCache::Block {
-    std::vector<std::vector<std::byte>> rows;
+namespace {
+
+// Rows are packed into chunks of this size; a row that does not fit in one
+// gets an allocation of its own. 64 KiB keeps the unused tail of a chunk
+// small against its size and the in-chunk position within 16 bits.
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr int kChunkShift = 16;
+static_assert(std::size_t{1} << kChunkShift == kChunkSize);
+
+// Where a row lives: (chunk << kChunkShift | position), or kOwnAllocation |
+// index among the block's own-allocation rows.
+constexpr std::uint32_t kOwnAllocation = 0x80000000u;
+
+// What malloc keeps beside each allocation; counted so that bytesHeld()
+// reports what the process really holds.
+constexpr std::size_t kAllocationOverhead = 16;
+
+struct RowEntry {
+    std::uint32_t place;
+    std::uint32_t size;
 };
 
-RowCache::RowCache(int rowsPerBlock) : rowsPerBlock_(rowsPerBlock) {}
+}  // namespace
+
+struct RowCache::Block {
+    explicit Block(int rowCapacity) : rows(new RowEntry[rowCapacity]), capacity(rowCapacity) {}
+
+    std::unique_ptr<RowEntry[]> rows;
+    int capacity;
+    int used = 0;
+    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::size_t chunkUsed = kChunkSize;  // of the last chunk; full before the first
+    std::vector<std::unique_ptr<std::byte[]>> ownRows;
+    std::size_t ownBytes = 0;
+
+    // Records the row only once its bytes are allocated, so a failed
+    // allocation leaves the block as it was.
+    std::byte* append(std::size_t size)
+    {
+        const auto rowSize = static_cast<std::uint32_t>(size);
+        if (size > kChunkSize) {
+            ownRows.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+            ownBytes += size + kAllocationOverhead;
+            const auto index = static_cast<std::uint32_t>(ownRows.size() - 1);
+            rows[used++] = {kOwnAllocation | index, rowSize};
+            return ownRows.back().get();
+        }
+        if (kChunkSize - chunkUsed < size || chunkUsed == kChunkSize) {
+            chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
+            chunkUsed = 0;
+        }
+        const auto chunk = static_cast<std::uint32_t>(chunks.size() - 1);
+        rows[used++] = {chunk << kChunkShift | static_cast<std::uint32_t>(chunkUsed), rowSize};
+        std::byte* at = chunks.back().get() + chunkUsed;
+        chunkUsed += size;
+        return at;
+    }
+
+    std::span<const std::byte> row(int index) const
+    {
+        const RowEntry& entry = rows[index];
+        if (entry.place & kOwnAllocation)
+            return {ownRows[entry.place & ~kOwnAllocation].get(), entry.size};
+        const std::byte* chunk = chunks[entry.place >> kChunkShift].get();
+        return {chunk + (entry.place & (kChunkSize - 1)), entry.size};
+    }
+
+    std::size_t bytesHeld() const
+    {
+        return sizeof(Block) + kAllocationOverhead +
+               capacity * sizeof(RowEntry) + kAllocationOverhead +
+               chunks.size() * (kChunkSize + kAllocationOverhead) +
+               chunks.capacity() * sizeof(chunks[0]) + ownBytes +
+               ownRows.capacity() * sizeof(ownRows[0]) + 2 * kAllocationOverhead;
+    }
+};
+
+// A block never has more chunks than rows, and chunk numbers have 15 bits.
+RowCache::RowCache(int rowsPerBlock) : rowsPerBlock_(rowsPerBlock)
+{
+    if (rowsPerBlock < 1 || rowsPerBlock > int{kOwnAllocation >> kChunkShift})
+        throw std::invalid_argument("RowCache: rows per block out of range");
+}
 
 std::byte* RowCache::appendRow(std::size_t size)
 {
-    if (blocks_.empty() || static_cast<int>(blocks_.back()->rows.size()) == rowsPerBlock_) {
-        blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->rows.reserve(rowsPerBlock_);
-    }
-    auto& rows = blocks_.back()->rows;
-    rows.emplace_back(size);
+    if (size > UINT32_MAX)
+        throw std::length_error("RowCache: row too large");
+    if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_)
+        blocks_.push_back(std::make_unique<Block>(rowsPerBlock_));
+    std::byte* at = blocks_.back()->append(size);
     ++rowCount_;
-    return rows.back().data();
+    return at;
 }
 
 std::span<const std::byte> RowCache::row(int index) const
 {
-    const auto& r = blocks_[index / rowsPerBlock_]->rows[index % rowsPerBlock_];
-    return {r.data(), r.size()};
+    return blocks_[index / rowsPerBlock_]->row(index % rowsPerBlock_);
 }
 
 void RowCache::clear()
 {
     blocks_.clear();
+    blocks_.shrink_to_fit();
     rowCount_ = 0;
 }
 
-std::size_t RowCache::bytesHeld() const { return 0; }
+std::size_t RowCache::bytesHeld() const
+{
+    std::size_t total = blocks_.capacity() * sizeof(blocks_[0]);
+    for (const auto& block : blocks_)
+        total += block->bytesHeld();
+    return total;
+}
 
 }  // namespace db
