@@ -1,0 +1,85 @@
+// The application object: its title, and the last catch in notify() for a
+// failure that escapes event handling.
+
+#include <QTest>
+
+#include "ModalBoxes.h"
+#include "app/Application.h"
+#include "db/Errors.h"
+
+namespace {
+
+const QEvent::Type kThrow = QEvent::Type(QEvent::User + 1);
+const QEvent::Type kCount = QEvent::Type(QEvent::User + 2);
+const QString kMessage = QStringLiteral(
+    "Unable to complete network request to host \"x\".\r\nError writing data to the connection");
+
+// Throws from its event handler as a handler without guarded() would.
+class Failing : public QObject {
+public:
+    int handled = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == kThrow)
+            throw db::EIBInterBaseError(kMessage.toStdString(), -902, 335544721);
+        if (event->type() == kCount) {
+            ++handled;
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+class BackstopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleComesFromTheExecutable();
+    void escapedFailureIsShownAndTheLoopGoesOn();
+    void sentEventFailureReturnsToTheSender();
+};
+
+void BackstopTest::titleComesFromTheExecutable()
+{
+    // The executable is app_backstop: its title is its own name.
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("app_backstop"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("app_backstop"));
+}
+
+void BackstopTest::escapedFailureIsShownAndTheLoopGoesOn()
+{
+    ModalBoxes boxes;
+    Failing target;
+    QCoreApplication::postEvent(&target, new QEvent(kThrow));
+    QCoreApplication::postEvent(&target, new QEvent(kCount));
+    QTRY_COMPARE(target.handled, 1);
+
+    QCOMPARE(boxes.seen().size(), 1);
+    const SeenBox& box = boxes.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("app_backstop"));
+    QCOMPARE(box.text, kMessage + '.');
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.applicationModal);
+}
+
+void BackstopTest::sentEventFailureReturnsToTheSender()
+{
+    ModalBoxes boxes;
+    Failing target;
+    QEvent event(kThrow);
+    QVERIFY(!QCoreApplication::sendEvent(&target, &event));
+    QCOMPARE(boxes.seen().size(), 1);
+    QCOMPARE(boxes.seen().constFirst().text, kMessage + '.');
+}
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    BackstopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "BackstopTest.moc"
