@@ -89,6 +89,8 @@ RowCache::RowCache(int rowsPerBlock) : rowsPerBlock_(rowsPerBlock)
         throw std::invalid_argument("RowCache: rows per block out of range");
 }
 
+RowCache::~RowCache() = default;
+
 std::byte* RowCache::appendRow(std::size_t size)
 {
     if (size > UINT32_MAX)

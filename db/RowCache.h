@@ -13,6 +13,8 @@ namespace db {
 class RowCache {
 public:
     explicit RowCache(int rowsPerBlock = 1000);
+    // Out of line: Block is complete only in the .cpp file.
+    ~RowCache();
 
     // Reserves size bytes for a new last row and returns where to write them.
     // The pointer stays valid until clear().
