@@ -50,12 +50,17 @@ public:
     void setSQL(std::vector<std::string> lines);
     const std::vector<std::string>& sql() const { return sql_; }
 
-    // Connects and starts the transaction when needed, then checks, scans,
-    // prepares and executes the text. A select gets a cursor, its fields and
-    // its first row; any other statement runs once and leaves the query
-    // active with no fields. A failure closes the query and throws.
+    // Nothing when active. Else connects and starts the transaction when
+    // needed, then checks, scans, prepares and executes the text. A select
+    // gets a cursor, its fields and its first row; any other statement runs
+    // once and leaves the query active with no fields. A failure closes the
+    // query and throws. Listeners hear queryOpened (no rows yet), then
+    // rowsFetched(0, 0) and currentRowChanged(0) when the first row exists.
     void open();
     // Nothing when not active; else closes the cursor, drops rows and fields.
+    // Never throws: a cursor the server can no longer close (a lost
+    // connection) is dropped with its statement. Listeners hear queryClosed,
+    // then currentRowChanged(-1) when there was a current row.
     void close();
     // Closes and frees the prepared statement.
     void unprepare();
@@ -102,6 +107,15 @@ public:
 
 private:
     class Impl;
+    void requireComponents() const;
+    void prepareAndExecute();
+    void defineFields();
+    int fetchRows(int count);
+    void setCurrent(int row);
+    void dropResult();
+    template <class Call>
+    void notify(Call call);
+
     std::unique_ptr<Impl> impl_;
     TIBDatabase* database_ = nullptr;
     TIBTransaction* transaction_ = nullptr;

@@ -1,0 +1,58 @@
+#include "BlobReader.h"
+
+#include "ClientLibrary.h"
+#include "Errors.h"
+
+namespace db {
+namespace {
+
+// Owns an open blob handle; closes it without throwing.
+class OpenBlob {
+public:
+    OpenBlob(isc_db_handle* database, isc_tr_handle* transaction, const BlobId& blob)
+        : api_(ClientLibrary::api())
+    {
+        ISC_QUAD id{static_cast<ISC_LONG>(blob.high), blob.low};
+        ISC_STATUS_ARRAY status{};
+        api_.open_blob2(status, database, transaction, &handle_, &id, 0, nullptr);
+        check(status, "isc_open_blob2");
+    }
+    ~OpenBlob()
+    {
+        ISC_STATUS_ARRAY status{};
+        if (handle_ != 0) api_.close_blob(status, &handle_);
+    }
+    OpenBlob(const OpenBlob&) = delete;
+    OpenBlob& operator=(const OpenBlob&) = delete;
+
+    // Appends the next piece to out; false at the end of the blob.
+    bool readInto(std::string& out)
+    {
+        char buffer[32768];
+        unsigned short got = 0;
+        ISC_STATUS_ARRAY status{};
+        const ISC_STATUS result = api_.get_segment(status, &handle_, &got, sizeof buffer, buffer);
+        // isc_segment: the segment was longer than the buffer; the rest follows.
+        if (result != 0 && result != isc_segment && result != isc_segstr_eof)
+            check(status, "isc_get_segment");
+        out.append(buffer, got);
+        return result != isc_segstr_eof;
+    }
+
+private:
+    const ClientApi& api_;
+    isc_blob_handle handle_ = 0;
+};
+
+}  // namespace
+
+std::string readBlob(isc_db_handle* database, isc_tr_handle* transaction, const BlobId& blob)
+{
+    OpenBlob open(database, transaction, blob);
+    std::string content;
+    while (open.readInto(content)) {
+    }
+    return content;
+}
+
+}  // namespace db

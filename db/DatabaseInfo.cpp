@@ -1,0 +1,92 @@
+#include "DatabaseInfo.h"
+
+#include "ClientLibrary.h"
+#include "Errors.h"
+#include "StartTransaction.h"
+#include "Statement.h"
+
+namespace db {
+namespace {
+
+// Owns a read-only transaction; rolls it back unless committed.
+class ReadOnlyTransaction {
+public:
+    explicit ReadOnlyTransaction(isc_db_handle* database) : api_(ClientLibrary::api())
+    {
+        static constexpr char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                       isc_tpb_rec_version};
+        startTransaction(&handle_, database, std::string_view(tpb, sizeof tpb));
+    }
+    ~ReadOnlyTransaction()
+    {
+        if (handle_ == 0) return;
+        ISC_STATUS_ARRAY status{};
+        api_.rollback_transaction(status, &handle_);
+    }
+    ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+    ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+    isc_tr_handle* handle() { return &handle_; }
+    void commit()
+    {
+        ISC_STATUS_ARRAY status{};
+        api_.commit_transaction(status, &handle_);
+        check(status, "isc_commit_transaction");
+    }
+
+private:
+    const ClientApi& api_;
+    isc_tr_handle handle_ = 0;
+};
+
+std::string firstColumnText(const XSQLVAR& var)
+{
+    if ((var.sqltype & 1) != 0 && *var.sqlind < 0) return {};
+    if ((var.sqltype & ~1) == SQL_VARYING)
+        return std::string(var.sqldata + 2, static_cast<unsigned char>(var.sqldata[0]) |
+                                                 static_cast<unsigned char>(var.sqldata[1]) << 8);
+    return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+int readDatabaseDialect(isc_db_handle* database)
+{
+    const ClientApi& api = ClientLibrary::api();
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char reply[32] = {};
+    ISC_STATUS_ARRAY status{};
+    api.database_info(status, database, sizeof items, items, sizeof reply, reply);
+    check(status, "isc_database_info");
+    for (const char* p = reply; p < reply + sizeof reply && *p != isc_info_end;) {
+        const char item = *p;
+        const short length = static_cast<short>(api.vax_integer(p + 1, 2));
+        if (item == isc_info_db_sql_dialect) return static_cast<int>(api.vax_integer(p + 3, length));
+        if (item == isc_info_truncated) break;
+        p += 3 + length;
+    }
+    return 1;
+}
+
+std::string readDefaultCharacterSet(isc_db_handle* database, int dialect)
+{
+    ReadOnlyTransaction transaction(database);
+    std::string name;
+    {
+        Statement statement(database, dialect);
+        statement.prepare(transaction.handle(), "select rdb$character_set_name from rdb$database");
+        statement.execute(transaction.handle(), false);
+        if (statement.fetch()) name = trimmed(firstColumnText(statement.output().var(0)));
+    }
+    transaction.commit();
+    return name.empty() ? "NONE" : name;
+}
+
+}  // namespace db

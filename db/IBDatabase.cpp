@@ -1,0 +1,107 @@
+#include "IBDatabase.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ClientLibrary.h"
+#include "DatabaseInfo.h"
+#include "Errors.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
+#include "ParameterBlocks.h"
+
+namespace db {
+namespace {
+
+// The forced end of a transaction that is still live when the connection
+// closes: commit, else roll back, else forget it (the detach ends it).
+void endTransaction(TIBTransaction& transaction)
+{
+    if (!transaction.inTransaction()) return;
+    try {
+        transaction.commit();
+    } catch (const EDatabaseError&) {
+        try {
+            transaction.rollback();
+        } catch (const EDatabaseError&) {
+            transaction.forgetHandle();
+        }
+    }
+}
+
+void rollBackSilently(TIBTransaction& transaction)
+{
+    if (!transaction.inTransaction()) return;
+    try {
+        transaction.rollback();
+    } catch (const EDatabaseError&) {
+        transaction.forgetHandle();
+    }
+}
+
+}  // namespace
+
+TIBDatabase::TIBDatabase() { ClientLibrary::api(); }
+
+TIBDatabase::~TIBDatabase()
+{
+    if (connected()) {
+        for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->unprepare();
+        for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) rollBackSilently(*t);
+        ISC_STATUS_ARRAY status{};
+        ClientLibrary::api().detach_database(status, &handle_);
+    }
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->setDatabase(nullptr);
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->setDefaultDatabase(nullptr);
+}
+
+void TIBDatabase::open()
+{
+    if (connected()) return;
+    if (DatabaseName.empty()) throw EIBClientError("Database name is missing");
+    if (DatabaseName.size() > SHRT_MAX) throw EIBClientError("Database name is too long");
+    const std::string dpb = databaseParameterBlock(Params);
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),
+                                         DatabaseName.data(), &handle_,
+                                         static_cast<short>(dpb.size()), dpb.data());
+    check(status, "isc_attach_database");
+    try {
+        dbSQLDialect_ = readDatabaseDialect(&handle_);
+        defaultCharset_ = readDefaultCharacterSet(&handle_, SQLDialect);
+    } catch (const EDatabaseError&) {
+        ClientLibrary::api().detach_database(status, &handle_);
+        handle_ = 0;
+        throw;
+    }
+}
+
+void TIBDatabase::close()
+{
+    if (!connected()) return;
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) endTransaction(*t);
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) {
+        query->close();
+        query->unprepare();
+    }
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().detach_database(status, &handle_);
+    check(status, "isc_detach_database");
+}
+
+void TIBDatabase::attachTransaction(TIBTransaction* t)
+{
+    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())
+        transactions_.push_back(t);
+}
+
+void TIBDatabase::detachTransaction(TIBTransaction* t) { std::erase(transactions_, t); }
+
+void TIBDatabase::attachQuery(TIBQuery* q)
+{
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+}
+
+void TIBDatabase::detachQuery(TIBQuery* q) { std::erase(queries_, q); }
+
+}  // namespace db

@@ -1,0 +1,26 @@
+#include "StartTransaction.h"
+
+#include "ClientLibrary.h"
+#include "Errors.h"
+
+namespace db {
+namespace {
+
+// The client library's transaction existence block: one per database.
+struct TransactionExistenceBlock {
+    isc_db_handle* database;
+    int length;
+    const char* block;
+};
+
+}  // namespace
+
+void startTransaction(isc_tr_handle* transaction, isc_db_handle* database, std::string_view tpb)
+{
+    TransactionExistenceBlock teb{database, static_cast<int>(tpb.size()), tpb.data()};
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().start_multiple(status, transaction, 1, &teb);
+    check(status, "isc_start_multiple");
+}
+
+}  // namespace db

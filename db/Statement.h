@@ -1,0 +1,55 @@
+#pragma once
+// Statement: the one owner of a DSQL statement handle and of its input and
+// output descriptors. Move-only; the destructor drops the handle and never
+// throws. Every other call throws EIBInterBaseError on a failed status.
+
+#include <string>
+
+#include <ibase.h>
+
+#include "Sqlda.h"
+
+namespace db {
+
+struct ClientApi;
+
+class Statement {
+public:
+    // Allocates a handle on the attachment (isc_dsql_alloc_statement2, so
+    // that a detach frees it too). dialect is used for every later call.
+    Statement(isc_db_handle* database, int dialect);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Prepares text (bytes already in the database's character set) and
+    // describes its result columns into output(), with buffers ready.
+    void prepare(isc_tr_handle* transaction, const std::string& text);
+    // The server's statement kind (isc_info_sql_stmt_*).
+    int statementType();
+    // Describes the parameters and binds every one of them as NULL.
+    void bindParametersAsNull();
+
+    // Runs the statement. With singleton set, the one output row lands in
+    // output() (EXECUTE PROCEDURE, ... RETURNING); otherwise a select's
+    // cursor is opened.
+    void execute(isc_tr_handle* transaction, bool singleton);
+    // One isc_dsql_fetch into output(); false at the end of the result.
+    bool fetch();
+    // Closes an open cursor so that the statement can run again.
+    void closeCursor();
+
+    Sqlda& output() { return output_; }
+    const Sqlda& output() const { return output_; }
+
+private:
+    const ClientApi& api_;
+    isc_stmt_handle handle_ = 0;
+    unsigned short dialect_;
+    Sqlda input_;
+    Sqlda output_;
+};
+
+}  // namespace db
