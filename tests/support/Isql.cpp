@@ -1,0 +1,46 @@
+#include "Isql.h"
+
+#include <vector>
+
+#include "Process.h"
+
+namespace testsupport {
+namespace {
+
+std::vector<std::string> isqlCommand(const Login& login)
+{
+    std::vector<std::string> argv{"isql-fb", "-q", "-bail", "-user", login.user};
+    if (!login.password.empty()) {
+        argv.push_back("-password");
+        argv.push_back(login.password);
+    }
+    return argv;
+}
+
+}  // namespace
+
+std::string isql(const std::string& database, const std::string& sql, const Login& login,
+                 const std::string& charset)
+{
+    std::vector<std::string> argv = isqlCommand(login);
+    if (!charset.empty()) {
+        argv.push_back("-ch");
+        argv.push_back(charset);
+    }
+    argv.push_back(database);
+    return runChecked(argv, sql);
+}
+
+void createDatabase(const std::string& name, int dialect, const std::string& charset, const Login& login)
+{
+    std::vector<std::string> argv = isqlCommand(login);
+    argv.push_back("-sqldialect");
+    argv.push_back(std::to_string(dialect));
+    std::string sql = "set sql dialect " + std::to_string(dialect) + ";\ncreate database '" + name + "'";
+    if (!login.password.empty())
+        sql += " user '" + login.user + "' password '" + login.password + "'";
+    sql += " default character set " + charset + ";\n";
+    runChecked(argv, sql);
+}
+
+}  // namespace testsupport

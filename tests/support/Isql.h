@@ -1,0 +1,29 @@
+#pragma once
+// isql-fb as an independent witness: it sets up test databases and checks
+// what the layer under test left in them, through its own connection.
+
+#include <string>
+
+namespace testsupport {
+
+// Credentials for isql-fb. The embedded engine ignores the password; a
+// server needs it.
+struct Login {
+    std::string user = "SYSDBA";
+    std::string password;
+};
+
+// Runs sql (statements ending in ";") through `isql-fb -q -bail` on the
+// database, in its own connection, and returns what isql printed. charset,
+// when given, becomes the connection's character set (-ch). Throws
+// std::runtime_error with isql's output when a statement fails.
+std::string isql(const std::string& database, const std::string& sql, const Login& login = {},
+                 const std::string& charset = {});
+
+// Creates a database (a file path for the embedded engine, or
+// host/port:path for a server) in SQL dialect 1 or 3 with the given default
+// character set. Throws std::runtime_error when isql-fb fails.
+void createDatabase(const std::string& name, int dialect, const std::string& charset,
+                    const Login& login = {});
+
+}  // namespace testsupport

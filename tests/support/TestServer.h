@@ -1,0 +1,55 @@
+#pragma once
+// The loopback Firebird servers of the test suite: the shared one that the
+// CTest fixture starts (its folder in LEKERDEZ_TEST_SERVER_DIR) and private
+// ones that a test starts and stops itself, both through
+// scripts/test-server.sh.
+
+#include <string>
+
+#include "Isql.h"
+#include "TempDir.h"
+
+namespace testsupport {
+
+struct ServerInfo {
+    std::string dir;  // the folder given to test-server.sh
+    int port = 0;
+    std::string password;  // SYSDBA's
+
+    // The name by which a client reaches file fileName of the data folder.
+    std::string databaseName(const std::string& fileName) const;
+    Login login() const { return Login{"SYSDBA", password}; }
+};
+
+// Reads the files "port" and "password" that test-server.sh start wrote.
+ServerInfo readServerInfo(const std::string& dir);
+
+// The shared server. Throws std::runtime_error when LEKERDEZ_TEST_SERVER_DIR
+// is not set or the server has not written its files.
+ServerInfo sharedServer();
+
+// A name unique within the test run, for database files: stem, the process
+// id and a counter.
+std::string uniqueName(const std::string& stem);
+
+// A server of its own, for a test that stops it midway. Started by the
+// constructor; stopped by stop() or the destructor (both wait until it is
+// gone). Needs LEKERDEZ_SOURCE_DIR to find the script.
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    const ServerInfo& info() const { return info_; }
+    void stop();
+
+private:
+    TempDir parent_;
+    std::string dir_;
+    ServerInfo info_;
+    bool running_ = false;
+};
+
+}  // namespace testsupport
