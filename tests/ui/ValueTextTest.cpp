@@ -1,0 +1,111 @@
+// Value text by type, in the C and the Hungarian locale.
+
+#include <QTest>
+
+#include "ui/ValueText.h"
+
+Q_DECLARE_METATYPE(db::FieldValue)
+Q_DECLARE_METATYPE(db::FieldType)
+
+class ValueTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cellTextByType_data();
+    void cellTextByType();
+    void formatsFollowTheLocaleGiven();
+};
+
+namespace {
+
+const QLocale kC = QLocale::c();
+const QLocale kHu(QLocale::Hungarian, QLocale::Hungary);
+
+void row(const char* name, db::FieldType type, const db::FieldValue& value, const QString& c,
+         const QString& hu)
+{
+    QTest::newRow(name) << type << QVariant::fromValue(value) << c << hu;
+}
+
+db::ScaledInt scaled(std::int64_t v, int scale) { return db::ScaledInt{v, scale}; }
+
+}  // namespace
+
+void ValueTextTest::cellTextByType_data()
+{
+    using T = db::FieldType;
+    QTest::addColumn<db::FieldType>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("inC");
+    QTest::addColumn<QString>("inHungarian");
+
+    row("NULL", T::Integer, std::monostate{}, "", "");
+    row("NULL text", T::VarChar, std::monostate{}, "", "");
+    row("CHAR keeps its padding", T::Char, std::string("ab   "), "ab   ", "ab   ");
+    row("CHAR cut at NUL", T::Char, std::string("ab\0cd ", 6), "ab", "ab");
+    row("VARCHAR as stored", T::VarChar, std::string(" Árvíztűrő "), " Árvíztűrő ", " Árvíztűrő ");
+    row("VARCHAR cut at NUL", T::VarChar, std::string("x\0y", 3), "x", "x");
+    row("SMALLINT negative", T::SmallInt, std::int64_t{-32768}, "-32768", "-32768");
+    row("BIGINT, no grouping", T::BigInt, std::int64_t{9223372036854775807}, "9223372036854775807",
+        "9223372036854775807");
+    row("numeric scale -2", T::Numeric, scaled(123450, -2), "1234.5", "1234,5");
+    row("numeric whole amount", T::Numeric, scaled(500, -2), "5", "5");
+    row("numeric negative small", T::Numeric, scaled(-5, -4), "-0.0005", "-0,0005");
+    row("numeric scale -1", T::Numeric, scaled(-12, -1), "-1.2", "-1,2");
+    row("numeric at int64 minimum", T::Numeric, scaled(INT64_MIN, -4), "-922337203685477.5808",
+        "-922337203685477,5808");
+    row("numeric scale -6 is general", T::Numeric, scaled(1234567, -6), "1.234567", "1,234567");
+    row("numeric scale -8 small", T::Numeric, scaled(15, -8), "1.5E-7", "1,5E-7");
+    row("double", T::Double, 0.1, "0.1", "0,1");
+    row("double 15 digits", T::Double, 1.0 / 3.0, "0.333333333333333", "0,333333333333333");
+    row("double rounds at 15 digits", T::Double, 2.0 / 3.0, "0.666666666666667", "0,666666666666667");
+    row("double whole", T::Double, 1234567.0, "1234567", "1234567");
+    row("double largest fixed", T::Double, 123456789012345.0, "123456789012345", "123456789012345");
+    row("double scientific large", T::Double, 1e20, "1E20", "1E20");
+    row("double scientific mantissa", T::Double, -1.25e16, "-1.25E16", "-1,25E16");
+    row("double smallest fixed", T::Double, 0.00001, "0.00001", "0,00001");
+    row("double zero", T::Double, 0.0, "0", "0");
+    row("float widened", T::Float, double(3.14159f), "3.1415901184082", "3,1415901184082");
+    row("date", T::Date, db::Date{2024, 3, 5}, "5 Mar 2024", "2024. 03. 05.");
+    row("time, no zone", T::Time, db::TimeOfDay{7, 8, 9, 1234}, "07:08:09", "7:08:09");
+    row("timestamp at midnight", T::Timestamp, db::Timestamp{{1999, 12, 31}, {}}, "31 Dec 1999",
+        "1999. 12. 31.");
+    row("timestamp with time", T::Timestamp, db::Timestamp{{2001, 1, 2}, {13, 0, 5, 9999}},
+        "2 Jan 2001 13:00:05", "2001. 01. 02. 13:00:05");
+    row("timestamp, only a fraction past midnight", T::Timestamp,
+        db::Timestamp{{2001, 1, 2}, {0, 0, 0, 1}}, "2 Jan 2001 00:00:00", "2001. 01. 02. 0:00:00");
+    row("boolean true", T::Boolean, true, "True", "True");
+    row("boolean false", T::Boolean, false, "False", "False");
+    row("memo placeholder", T::Memo, db::BlobId{1, 2}, "(MEMO)", "(MEMO)");
+    row("blob placeholder", T::Blob, db::BlobId{1, 2}, "(BLOB)", "(BLOB)");
+    row("NULL memo", T::Memo, std::monostate{}, "", "");
+}
+
+void ValueTextTest::cellTextByType()
+{
+    QFETCH(db::FieldType, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, inC);
+    QFETCH(QString, inHungarian);
+    const db::TField field("F", type, 0, 10, 0);
+    const auto v = value.value<db::FieldValue>();
+    QCOMPARE(cellText(field, v, kC), inC);
+    QCOMPARE(cellText(field, v, kHu), inHungarian);
+}
+
+// The formats are cached; a cache that kept the first locale it saw would
+// format the second locale's values with the first one's separators.
+void ValueTextTest::formatsFollowTheLocaleGiven()
+{
+    const db::TField field("F", db::FieldType::Double, 0, 8, 0);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(cellText(field, 2.5, german), QStringLiteral("2,5"));
+    QCOMPARE(cellText(field, 2.5, us), QStringLiteral("2.5"));
+    QCOMPARE(cellText(field, db::Date{2024, 3, 5}, german), QStringLiteral("05.03.24"));
+    QCOMPARE(cellText(field, db::Date{2024, 3, 5}, us), QStringLiteral("3/5/24"));
+    // en_US's long time holds an AM/PM marker besides its zone.
+    QCOMPARE(cellText(field, db::TimeOfDay{15, 4, 5, 0}, us), QStringLiteral("3:04:05 PM"));
+}
+
+QTEST_APPLESS_MAIN(ValueTextTest)
+#include "ValueTextTest.moc"
