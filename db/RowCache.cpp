@@ -29,13 +29,23 @@ struct RowEntry {
 
 }  // namespace
 
+// A block keeps filling the last chunk of the block before it: with chunks
+// per block alone, every block would leave most of its last chunk unused.
 struct RowCache::Block {
-    explicit Block(int rowCapacity) : rows(new RowEntry[rowCapacity]), capacity(rowCapacity) {}
+    Block(int rowCapacity, const Block* previous)
+        : rows(new RowEntry[rowCapacity]), capacity(rowCapacity)
+    {
+        if (previous && !previous->chunks.empty() && previous->chunkUsed < kChunkSize) {
+            chunks.push_back(previous->chunks.back());
+            chunkUsed = previous->chunkUsed;
+        }
+    }
 
     std::unique_ptr<RowEntry[]> rows;
     int capacity;
     int used = 0;
-    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::vector<std::byte*> chunks;  // the first may be the previous block's
+    std::vector<std::unique_ptr<std::byte[]>> ownedChunks;
     std::size_t chunkUsed = kChunkSize;  // of the last chunk; full before the first
     std::vector<std::unique_ptr<std::byte[]>> ownRows;
     std::size_t ownBytes = 0;
@@ -52,15 +62,20 @@ struct RowCache::Block {
             rows[used++] = {kOwnAllocation | index, rowSize};
             return ownRows.back().get();
         }
-        if (kChunkSize - chunkUsed < size || chunkUsed == kChunkSize) {
-            chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
-            chunkUsed = 0;
-        }
+        if (kChunkSize - chunkUsed < size || chunkUsed == kChunkSize)
+            startChunk();
         const auto chunk = static_cast<std::uint32_t>(chunks.size() - 1);
         rows[used++] = {chunk << kChunkShift | static_cast<std::uint32_t>(chunkUsed), rowSize};
-        std::byte* at = chunks.back().get() + chunkUsed;
+        std::byte* at = chunks.back() + chunkUsed;
         chunkUsed += size;
         return at;
+    }
+
+    void startChunk()
+    {
+        ownedChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
+        chunks.push_back(ownedChunks.back().get());
+        chunkUsed = 0;
     }
 
     std::span<const std::byte> row(int index) const
@@ -68,7 +83,7 @@ struct RowCache::Block {
         const RowEntry& entry = rows[index];
         if (entry.place & kOwnAllocation)
             return {ownRows[entry.place & ~kOwnAllocation].get(), entry.size};
-        const std::byte* chunk = chunks[entry.place >> kChunkShift].get();
+        const std::byte* chunk = chunks[entry.place >> kChunkShift];
         return {chunk + (entry.place & (kChunkSize - 1)), entry.size};
     }
 
@@ -76,9 +91,10 @@ struct RowCache::Block {
     {
         return sizeof(Block) + kAllocationOverhead +
                capacity * sizeof(RowEntry) + kAllocationOverhead +
-               chunks.size() * (kChunkSize + kAllocationOverhead) +
-               chunks.capacity() * sizeof(chunks[0]) + ownBytes +
-               ownRows.capacity() * sizeof(ownRows[0]) + 2 * kAllocationOverhead;
+               ownedChunks.size() * (kChunkSize + kAllocationOverhead) +
+               chunks.capacity() * sizeof(chunks[0]) +
+               ownedChunks.capacity() * sizeof(ownedChunks[0]) + ownBytes +
+               ownRows.capacity() * sizeof(ownRows[0]) + 3 * kAllocationOverhead;
     }
 };
 
@@ -96,7 +112,8 @@ std::byte* RowCache::appendRow(std::size_t size)
     if (size > UINT32_MAX)
         throw std::length_error("RowCache: row too large");
     if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_)
-        blocks_.push_back(std::make_unique<Block>(rowsPerBlock_));
+        blocks_.push_back(
+            std::make_unique<Block>(rowsPerBlock_, blocks_.empty() ? nullptr : blocks_.back().get()));
     std::byte* at = blocks_.back()->append(size);
     ++rowCount_;
     return at;

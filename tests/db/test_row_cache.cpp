@@ -1,0 +1,149 @@
+// The cache of fetched rows: bytes and addresses stay put while it grows,
+// and the memory it reports stays close to the bytes stored.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "db/RowCache.h"
+
+namespace {
+
+using db::RowCache;
+
+// Row i of a test: its own length and a pattern that depends on i.
+std::size_t sizeOf(int i) { return 100 + (i * 37) % 81; }
+
+void fill(std::byte* at, std::size_t size, int i)
+{
+    for (std::size_t k = 0; k < size; ++k)
+        at[k] = static_cast<std::byte>((i * 131 + k * 7) & 0xFF);
+}
+
+bool holds(std::span<const std::byte> row, std::size_t size, int i)
+{
+    if (row.size() != size)
+        return false;
+    for (std::size_t k = 0; k < size; ++k)
+        if (row[k] != static_cast<std::byte>((i * 131 + k * 7) & 0xFF))
+            return false;
+    return true;
+}
+
+struct Appended {
+    const std::byte* at;
+    std::size_t size;
+};
+
+std::vector<Appended> appendRows(RowCache& cache, const std::vector<std::size_t>& sizes)
+{
+    std::vector<Appended> rows;
+    for (std::size_t size : sizes) {
+        const int i = cache.rowCount();
+        std::byte* at = cache.appendRow(size);
+        fill(at, size, i);
+        rows.push_back({at, size});
+    }
+    return rows;
+}
+
+void expectRowsKept(const RowCache& cache, const std::vector<Appended>& rows)
+{
+    ASSERT_EQ(cache.rowCount(), static_cast<int>(rows.size()));
+    for (int i = 0; i < cache.rowCount(); ++i) {
+        const auto row = cache.row(i);
+        EXPECT_EQ(row.data(), rows[i].at) << "row " << i << " moved";
+        EXPECT_TRUE(holds(row, rows[i].size, i)) << "row " << i << " changed";
+    }
+}
+
+// Every row written stays where it was written, with its bytes, across
+// blocks and chunk ends; a late row never overwrites an early one.
+TEST(RowCache, RowsKeepBytesAndAddressesAcrossBlocks)
+{
+    for (int rowsPerBlock : {1, 3, 1000}) {
+        SCOPED_TRACE(rowsPerBlock);
+        RowCache cache(rowsPerBlock);
+        std::vector<std::size_t> sizes;
+        for (int i = 0; i < 2500; ++i)
+            sizes.push_back(sizeOf(i) * (i % 10 == 0 ? 20 : 1));
+        const auto rows = appendRows(cache, sizes);
+        expectRowsKept(cache, rows);
+    }
+}
+
+// Rows larger than a chunk, rows that just fit or just miss the rest of one,
+// and empty rows, in between ordinary ones.
+TEST(RowCache, BigExactAndEmptyRows)
+{
+    RowCache cache(4);
+    const std::vector<std::size_t> sizes = {
+        10, 200000, 0, 65536, 65535, 1, 0, 70000, 65536 - 11, 11, 12, 5, 3000000, 0, 8,
+    };
+    const auto rows = appendRows(cache, sizes);
+    expectRowsKept(cache, rows);
+    for (int i = 0; i < cache.rowCount(); ++i)
+        for (int j = i + 1; j < cache.rowCount(); ++j) {
+            const auto* a = rows[i].at;
+            const auto* b = rows[j].at;
+            const bool apart = a + rows[i].size <= b || b + rows[j].size <= a;
+            EXPECT_TRUE(apart || rows[i].size == 0 || rows[j].size == 0)
+                << "rows " << i << " and " << j << " overlap";
+        }
+}
+
+TEST(RowCache, ClearFreesEverythingAndStartsAgain)
+{
+    RowCache cache(10);
+    const std::size_t empty = cache.bytesHeld();
+    appendRows(cache, std::vector<std::size_t>(500, 140));
+    appendRows(cache, {1 << 20});
+    EXPECT_GT(cache.bytesHeld(), empty + (1 << 20) + 500 * 140);
+
+    cache.clear();
+    EXPECT_EQ(cache.rowCount(), 0);
+    EXPECT_EQ(cache.bytesHeld(), empty);
+
+    const auto rows = appendRows(cache, {5, 6, 7});
+    expectRowsKept(cache, rows);
+}
+
+// The memory reported for a million rows of about 140 bytes stays within
+// 10 % of the bytes stored plus a few MiB, and is never less than them.
+TEST(RowCache, BytesHeldForManyRows)
+{
+    RowCache cache(1000);
+    std::size_t stored = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const std::size_t size = sizeOf(i);
+        fill(cache.appendRow(size), size, i);
+        stored += size;
+    }
+    const std::size_t held = cache.bytesHeld();
+    EXPECT_GE(held, stored);
+    EXPECT_LE(held, stored + stored / 10 + (4u << 20))
+        << "held " << held << " for " << stored << " bytes stored";
+    for (int i : {0, 999, 1000, 523456, 999999})
+        EXPECT_TRUE(holds(cache.row(i), sizeOf(i), i)) << "row " << i;
+}
+
+// What bytesHeld() reports grows by at least what a row takes.
+TEST(RowCache, BytesHeldCountsRealAllocations)
+{
+    RowCache cache(1000);
+    appendRows(cache, {10});
+    const std::size_t oneSmallRow = cache.bytesHeld();
+    EXPECT_GE(oneSmallRow, std::size_t{64 * 1024});  // its chunk is held, not 10 bytes
+    appendRows(cache, {5000000});
+    EXPECT_GE(cache.bytesHeld(), oneSmallRow + 5000000);
+}
+
+TEST(RowCache, RejectsBlocksItCannotAddress)
+{
+    EXPECT_THROW(RowCache(0), std::invalid_argument);
+    EXPECT_THROW(RowCache(-5), std::invalid_argument);
+    EXPECT_THROW(RowCache(1 << 20), std::invalid_argument);
+}
+
+}  // namespace
