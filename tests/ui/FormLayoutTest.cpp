@@ -1,0 +1,239 @@
+// The window as stored: every control's kind, parent, place, size, caption
+// and tab order; the window's frame, font and colour; the focus at start;
+// and the rule that fits the layout to another resolution.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "ui/DesignResolution.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+QString captionOf(const QWidget* control)
+{
+    if (const auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    return {};
+}
+
+// The window's controls in the order a Tab press visits them, starting at the
+// grid: the widgets of the focus chain that take Tab focus.
+QStringList tabStops(QWidget* first)
+{
+    QStringList names;
+    QWidget* widget = first;
+    do {
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            names << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first && names.size() < 50);
+    return names;
+}
+
+}  // namespace
+
+class FormLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        database_ = std::make_unique<ScratchDatabase>();
+        form_ = openWindow(database_->settings());
+    }
+    void cleanupTestCase()
+    {
+        form_.reset();
+        database_.reset();
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("GroupBox1") << "GroupBox1" << "QGroupBox" << "TForm1" << QRect(8, 0, 513, 281) << "Lista";
+        QTest::newRow("DBGrid1") << "DBGrid1" << "TDBGrid" << "GroupBox1" << QRect(8, 16, 497, 225) << "";
+        QTest::newRow("DBNavigator2") << "DBNavigator2" << "TDBNavigator" << "GroupBox1" << QRect(8, 248, 468, 25) << "";
+        QTest::newRow("GroupBox2") << "GroupBox2" << "QGroupBox" << "TForm1" << QRect(528, 0, 249, 529) << "SQL";
+        QTest::newRow("Memo2") << "Memo2" << "QPlainTextEdit" << "GroupBox2" << QRect(8, 16, 241, 153) << "";
+        QTest::newRow("Button3") << "Button3" << "QPushButton" << "GroupBox2" << QRect(8, 176, 113, 25)
+                                 << QStringLiteral("Lekérdez");
+        QTest::newRow("Button1") << "Button1" << "QPushButton" << "GroupBox2" << QRect(8, 208, 153, 25)
+                                 << QStringLiteral("Az elérhető táblák mutatása");
+        QTest::newRow("Button2") << "Button2" << "QPushButton" << "GroupBox2" << QRect(160, 496, 81, 25)
+                                 << QStringLiteral("Kilép");
+        QTest::newRow("GroupBox4") << "GroupBox4" << "QGroupBox" << "TForm1" << QRect(8, 288, 513, 241)
+                                   << QStringLiteral("Eseménynapló");
+        QTest::newRow("Memo1") << "Memo1" << "QPlainTextEdit" << "GroupBox4" << QRect(8, 16, 497, 129) << "";
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(QString, caption);
+        auto* control = form_->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->metaObject()->className(), kind);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(), place);
+        QCOMPARE(captionOf(control), caption);
+        QVERIFY(control->isVisible());
+    }
+
+    void tabOrderStartsInTheGrid()
+    {
+        QCOMPARE(QApplication::focusWidget(), form_->DBGrid1);
+        QCOMPARE(tabStops(form_->DBGrid1),
+                 (QStringList{"DBGrid1", "Memo2", "Button3", "Button1", "Button2", "Memo1"}));
+    }
+
+    // Tab leaves the text boxes instead of being typed into them.
+    void tabMovesThroughTheControls()
+    {
+        form_->Memo2->setFocus();
+        const QList<QWidget*> expected{form_->Button3, form_->Button1, form_->Button2, form_->Memo1,
+                                       form_->DBGrid1};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QVERIFY(!form_->Memo2->toPlainText().contains(QLatin1Char('\t')));
+    }
+
+    void window()
+    {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(form_->size(), QSize(784, 535));
+        QCOMPARE(form_->minimumSize(), QSize(784, 535));
+        QCOMPARE(form_->maximumSize(), QSize(784, 535));
+        QCOMPARE(form_->pos(), QPoint(113, 78));
+        const Qt::WindowFlags flags = form_->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+        QCOMPARE(form_->font().pixelSize(), 11);
+        QCOMPARE(form_->DBGrid1->font(), form_->font());
+    }
+
+    void controlSettings()
+    {
+        for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+            QVERIFY(!button->text().contains(QLatin1Char('&')));
+        }
+        for (QWidget* notAStop : {static_cast<QWidget*>(form_->GroupBox1), static_cast<QWidget*>(form_->GroupBox2),
+                                  static_cast<QWidget*>(form_->GroupBox4), static_cast<QWidget*>(form_->DBNavigator2)})
+            QVERIFY(!(notAStop->focusPolicy() & Qt::TabFocus));
+        for (QPlainTextEdit* box : {form_->Memo2, form_->Memo1}) {
+            QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QVERIFY(box->tabChangesFocus());
+        }
+        QVERIFY(!form_->Memo2->isReadOnly());
+        QVERIFY(form_->Memo1->isReadOnly());
+        QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    // Escape and Enter on a focused text box press no button: there is no
+    // default or cancel button.
+    void enterAndEscapePressNoButton()
+    {
+        form_->Memo1->setFocus();
+        const QString log = form_->Memo1->toPlainText();
+        BoxCatcher catcher;
+        QTest::keyClick(form_->Memo1, Qt::Key_Return);
+        QTest::keyClick(form_->Memo1, Qt::Key_Escape);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->Memo1->toPlainText(), log);
+        QVERIFY(catcher.boxes().isEmpty());
+    }
+
+    void designScaledRounds_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("design height") << 497 << 13 << 497;
+        QTest::newRow("150%, rounded down") << 160 << 20 << 246;   // 246.15
+        QTest::newRow("150%, rounded up") << 535 << 19 << 782;     // 781.92
+        QTest::newRow("client width") << 784 << 20 << 1206;        // 1206.15
+        QTest::newRow("smaller font") << 25 << 11 << 21;           // 21.15
+        QTest::newRow("zero") << 0 << 20 << 0;
+    }
+    void designScaledRounds()
+    {
+        QFETCH(int, value);
+        QFETCH(int, height);
+        QFETCH(int, scaled);
+        QCOMPARE(designScaled(value, height), scaled);
+    }
+
+    void windowFontFollowsTheResolution_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("96") << 96 << 11;
+        QTest::newRow("120") << 120 << 14;   // 13.75
+        QTest::newRow("144") << 144 << 17;   // 16.5
+        QTest::newRow("72") << 72 << 8;      // 8.25
+    }
+    void windowFontFollowsTheResolution()
+    {
+        QFETCH(int, dpi);
+        QFETCH(int, pixels);
+        QCOMPARE(windowFont(dpi).pixelSize(), pixels);
+        QCOMPARE(windowFont(dpi).styleHint(), QFont::SansSerif);
+    }
+
+    // At 144 pixels per inch the text height grows past 13, so every control
+    // and the client area grow by it; the window's place does not.
+    void layoutFollowsTheTextHeightAtAnotherResolution()
+    {
+        QCOMPARE(textHeight(windowFont(kDesignDpi)), kDesignTextHeight);
+        const int height = textHeight(windowFont(144));
+        QVERIFY2(height > kDesignTextHeight, qPrintable(QString::number(height)));
+        ScratchDatabase database;
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        QList<QWidget*> controls;
+        QList<QRect> stored;
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            if (control->parentWidget() == form.get() || control->parentWidget()->parentWidget() == form.get()) {
+                controls << control;
+                stored << control->geometry();
+            }
+        }
+        QCOMPARE(controls.size(), 10);
+        fitToResolution(*form, controls, 144);
+        for (int i = 0; i < controls.size(); ++i)
+            QCOMPARE(controls[i]->geometry(), designScaled(stored[i], height));
+        QCOMPARE(form->size(), QSize(designScaled(784, height), designScaled(535, height)));
+        QCOMPARE(form->maximumSize(), form->size());
+        QCOMPARE(form->pos(), QPoint(113, 78));
+        QCOMPARE(form->font().pixelSize(), 17);
+        form->close();
+    }
+
+private:
+    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(FormLayoutTest)
+#include "FormLayoutTest.moc"

@@ -1,0 +1,105 @@
+// The window's start: a successful connect, and a connect that fails (no
+// server, a wrong password), after which the window is still made and ends
+// cleanly; the password never shows.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "TestServer.h"
+#include "ui/DBNavigator.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+void verifyNavigatorDisabled(const TForm1& form)
+{
+    for (auto kind : {TDBNavigator::Kind::First, TDBNavigator::Kind::Prior, TDBNavigator::Kind::Next,
+                      TDBNavigator::Kind::Last})
+        QVERIFY(!form.DBNavigator2->button(kind)->isEnabled());
+}
+
+void verifyEmptyGrid(const TForm1& form)
+{
+    QCOMPARE(form.DataSource1->columnCount(), 1);
+    QCOMPARE(form.DataSource1->rowCount(), 0);
+    QCOMPARE(form.DataSource1->headerData(0, Qt::Horizontal).toString(), QString());
+    QCOMPARE(form.DBGrid1->horizontalHeader()->count(), 1);
+}
+
+}  // namespace
+
+class FormStartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void successfulStart()
+    {
+        ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+        BoxCatcher catcher;
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        QVERIFY(catcher.boxes().isEmpty());
+        QCOMPARE(Form1, form.get());
+        QCOMPARE(form->Memo2->toPlainText(), catalogueText());
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QVERIFY(form->IBDatabase1->connected());
+        QVERIFY(form->IBTransaction1->inTransaction());
+        QVERIFY(!form->IBQuery1->active());
+        verifyEmptyGrid(*form);
+        verifyNavigatorDisabled(*form);
+        form.reset();
+        QCOMPARE(Form1, nullptr);
+    }
+
+    // The box comes first, while the window is being made; the window then
+    // shows an empty editor, and Kilép ends it without a further error.
+    void unreachableServer()
+    {
+        db::ConnectionSettings settings;
+        settings.databaseName = "localhost/1:/nowhere.fdb";
+        settings.userName = "SYSDBA";
+        BoxCatcher catcher;
+        auto form = std::make_unique<TForm1>(settings);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY(!form->isVisible());
+        const CaughtBox box = catcher.boxes().first();
+        QVERIFY2(box.text.startsWith(QStringLiteral("Unable to complete network request to host \"localhost\"")),
+                 qPrintable(box.text));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QApplication::applicationDisplayName());
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->Memo2->toPlainText(), QString());
+        QVERIFY(!form->IBDatabase1->connected());
+        verifyEmptyGrid(*form);
+        verifyNavigatorDisabled(*form);
+
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(catcher.boxes().size(), 1);
+    }
+
+    // The password is a secret even when the server refuses it.
+    void wrongPasswordNeverShown()
+    {
+        const std::string marker = "Marker-pw-7Q4z";
+        db::ConnectionSettings settings;
+        settings.databaseName = testsupport::sharedServer().databaseName("never-created.fdb");
+        settings.userName = "SYSDBA";
+        settings.password = marker;
+        BoxCatcher catcher;
+        auto form = std::make_unique<TForm1>(settings);
+        QCOMPARE(catcher.boxes().size(), 1);
+        const QString text = catcher.boxes().first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Your user name and password are not defined")), qPrintable(text));
+        QVERIFY(!text.contains(QString::fromStdString(marker)));
+        QVERIFY(!form->Memo1->toPlainText().contains(QString::fromStdString(marker)));
+        QVERIFY(!form->Memo2->toPlainText().contains(QString::fromStdString(marker)));
+        QVERIFY(!form->windowTitle().contains(QString::fromStdString(marker)));
+    }
+};
+
+QTEST_MAIN(FormStartTest)
+#include "FormStartTest.moc"

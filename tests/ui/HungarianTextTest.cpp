@@ -1,0 +1,62 @@
+// Hungarian text (ő, ű, á) through the window, in a database whose default
+// character set is WIN1250 and in one whose default is UTF8: picked from the
+// grid unchanged, found by a where clause, and inserted so that isql-fb, with
+// the matching character set, reads back the same letters.
+
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+void run(TForm1& form, const QString& statement)
+{
+    form.Memo2->setPlainText(statement);
+    form.Button3->click();
+}
+
+}  // namespace
+
+class HungarianTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void throughTheWindow_data()
+    {
+        // isql-fb reads and writes the bytes of its -ch character set.
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QByteArray>("seed");
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::newRow("WIN1250") << "WIN1250" << QByteArray("t\xF5r \xFBr \xE1g") << QByteArray("\xF5s f\xFBz \xE1lma");
+        QTest::newRow("UTF8") << "UTF8" << QStringLiteral("tőr űr ág").toUtf8() << QStringLiteral("ős fűz álma").toUtf8();
+    }
+    void throughTheWindow()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QByteArray, seed);
+        QFETCH(QByteArray, inserted);
+        const std::string set = charset.toStdString();
+        ScratchDatabase database(1, set, "create table hu (id integer, name varchar(30));");
+        database.isql("insert into hu values (1, '" + seed.toStdString() + "');\ncommit;", set);
+
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        run(*form, QStringLiteral("select name from hu where name = 'tőr űr ág'"));
+        QCOMPARE(form->DataSource1->rowCount(), 1);
+        form->Memo2->setPlainText(QStringLiteral("x"));
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
+                           form->DBGrid1->visualRect(form->DataSource1->index(0, 0)).center());
+        QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("x\ntőr űr ág"));
+
+        run(*form, QStringLiteral("insert into hu values (2, 'ős fűz álma')"));
+        run(*form, QStringLiteral("select 1 from rdb$database"));
+        QVERIFY(catcher.boxes().isEmpty());
+        form.reset();
+        const std::string shown = database.isql("select name from hu where id = 2;", set);
+        QVERIFY2(shown.find(inserted.toStdString()) != std::string::npos, shown.c_str());
+    }
+};
+
+QTEST_MAIN(HungarianTextTest)
+#include "HungarianTextTest.moc"
