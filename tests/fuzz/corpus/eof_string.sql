@@ -1,0 +1,1 @@
+where a = 'abc

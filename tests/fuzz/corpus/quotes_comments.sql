@@ -1,0 +1,2 @@
+select 'it''s :x', "a:b" from t -- :c it's
+where d = :d /* ?e */;
