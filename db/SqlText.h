@@ -20,9 +20,11 @@ struct ScannedStatement {
     int parameterCount = 0;  // markers replaced by '?'
 };
 
-// Copies quoted sections ('...' and "...", a doubled quote staying inside)
-// and /* */ comments untouched; outside them ":name" and "?name" (name of
-// letters, digits, '_', '$', or a double-quoted name) become "?".
+// Copies quoted sections ('...' and "...", a doubled quote staying inside),
+// /* */ comments and "--" comments (to the end of their line) untouched;
+// outside them ":name" and "?name" (name of letters, digits, '_', '$', bytes
+// of non-ASCII UTF-8 letters, or a double-quoted name) become "?". A ':' or
+// '?' without a name, Firebird's own positional '?' included, is an error.
 // Throws EIBClientError "SQL Parse Error:\r\n\r\n" followed by
 // "Parameter name expected", "EOF in string detected" or
 // "EOF in comment detected".
