@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include <algorithm>
+
 #include "Errors.h"
 
 namespace db {
@@ -123,10 +125,11 @@ ScannedStatement scanStatement(std::string_view text)
             ++result.parameterCount;
             continue;
         }
-        const std::size_t end = untouchedEnd(text, pos);
-        const std::size_t copyEnd = end == pos ? pos + 1 : end;
-        result.text.append(text.substr(pos, copyEnd - pos));
-        pos = copyEnd;
+        std::size_t end = untouchedEnd(text, pos);
+        if (end == pos)
+            end = std::min(text.find_first_of(":?'\"/-", pos + 1), text.size());
+        result.text.append(text.substr(pos, end - pos));
+        pos = end;
     }
     return result;
 }
