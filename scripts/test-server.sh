@@ -57,25 +57,30 @@ looks_like_ours() {
   [[ -z $(ls -A -- "$dir") || -e $dir/password || -e $dir/pid || -e $dir/conf/firebird.conf ]]
 }
 
+# Waits up to TENTHS tenths of a second for the server to be gone.
+wait_gone() {
+  local pid=$1 dir=$2 tenths=$3
+  for _ in $(seq "$tenths"); do
+    is_our_server "$pid" "$dir" || return 0
+    sleep 0.1
+  done
+  ! is_our_server "$pid" "$dir"
+}
+
 stop_server() {
   local dir=$1 pid
   looks_like_ours "$dir" || die "$dir exists but is not a test server folder; leaving it alone"
   if [[ -f $dir/pid ]]; then
     pid=$(<"$dir/pid")
     if is_our_server "$pid" "$dir"; then
+      # An idle 3.0.11 server sometimes ignores SIGTERM for good (seen with
+      # three threads left); otherwise it is gone within 0.2 s. Its databases
+      # are thrown away with DIR, so SIGKILL after a short wait loses nothing.
       kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do
-        is_our_server "$pid" "$dir" || break
-        sleep 0.1
-      done
-      if is_our_server "$pid" "$dir"; then
+      if ! wait_gone "$pid" "$dir" 20; then
         kill -KILL "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-          is_our_server "$pid" "$dir" || break
-          sleep 0.1
-        done
+        wait_gone "$pid" "$dir" 50 || die "server $pid in $dir does not stop"
       fi
-      ! is_our_server "$pid" "$dir" || die "server $pid in $dir does not stop"
     fi
   fi
   rm -rf -- "$dir"
