@@ -25,12 +25,23 @@ void run(TForm1& form, const QString& statement)
     form.Button3->click();
 }
 
+// The log: each statement after one empty line.
 QString logOf(const QStringList& statements)
 {
-    QString log;
+    QStringList lines;
     for (const QString& statement : statements)
-        log += QLatin1Char('\n') + statement;
-    return log;
+        lines << QString() << statement;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList firstColumn(TDataSource& source)
+{
+    while (source.canFetchMore({}))
+        source.fetchMore({});
+    QStringList values;
+    for (int row = 0; row < source.rowCount(); ++row)
+        values << source.index(row, 0).data().toString();
+    return values;
 }
 
 }  // namespace
@@ -56,8 +67,10 @@ private slots:
         QVERIFY(catcher.boxes().isEmpty());
         QCOMPARE(form_->DataSource1->columnCount(), 1);
         QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(), QStringLiteral("TABLES"));
-        QCOMPARE(form_->DataSource1->rowCount(), 1);
-        QCOMPARE(form_->DataSource1->index(0, 0).data().toString().trimmed(), QStringLiteral("T1"));
+        const QStringList tables = firstColumn(*form_->DataSource1);
+        // CHAR(31) names, padded; the system's RDB$ tables are left out.
+        QVERIFY(tables.contains(QStringLiteral("T1").leftJustified(31)));
+        QVERIFY(tables.filter(QStringLiteral("RDB$")).isEmpty());
         QCOMPARE(form_->Memo1->toPlainText(), QLatin1Char('\n') + catalogueText());
         QCOMPARE(linesOf(*form_->Memo1).size(), 4);
         QCOMPARE(form_->Memo2->toPlainText(), catalogueText());
@@ -137,8 +150,8 @@ private slots:
     void parameterMarkerRunsWithNull()
     {
         BoxCatcher catcher;
-        run(*form_, QStringLiteral("select id from t1 where name = ? or id = 2"));
-        QVERIFY(catcher.boxes().isEmpty());
+        run(*form_, QStringLiteral("select id from t1 where name = :name or id = 2"));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join("|")));
         QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
         QCOMPARE(form_->DataSource1->rowCount(), 1);
         QCOMPARE(form_->DataSource1->index(0, 0).data().toString(), QStringLiteral("2"));

@@ -3,6 +3,10 @@
 // grid unchanged, found by a where clause, and inserted so that isql-fb, with
 // the matching character set, reads back the same letters.
 
+// Mouse events go through the window, as the window system delivers them: the
+// two presses of a double click arrive as press, release, press, double
+// click, release.
+#define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
 #include "BoxCatcher.h"
@@ -24,21 +28,22 @@ class HungarianTextTest : public QObject {
 private slots:
     void throughTheWindow_data()
     {
-        // isql-fb reads and writes the bytes of its -ch character set.
+        // isql-fb prints the bytes of its -ch character set.
         QTest::addColumn<QString>("charset");
-        QTest::addColumn<QByteArray>("seed");
         QTest::addColumn<QByteArray>("inserted");
-        QTest::newRow("WIN1250") << "WIN1250" << QByteArray("t\xF5r \xFBr \xE1g") << QByteArray("\xF5s f\xFBz \xE1lma");
-        QTest::newRow("UTF8") << "UTF8" << QStringLiteral("tőr űr ág").toUtf8() << QStringLiteral("ős fűz álma").toUtf8();
+        QTest::newRow("WIN1250") << "WIN1250" << QByteArray("\xF5s f\xFBz \xE1lma");
+        QTest::newRow("UTF8") << "UTF8" << QStringLiteral("ős fűz álma").toUtf8();
     }
     void throughTheWindow()
     {
         QFETCH(QString, charset);
-        QFETCH(QByteArray, seed);
         QFETCH(QByteArray, inserted);
         const std::string set = charset.toStdString();
         ScratchDatabase database(1, set, "create table hu (id integer, name varchar(30));");
-        database.isql("insert into hu values (1, '" + seed.toStdString() + "');\ncommit;", set);
+        // isql-fb's line editor drops bytes that are not UTF-8 from its input,
+        // so the seed row goes in over a UTF8 connection, which the server
+        // turns into the column's character set.
+        database.isql("insert into hu values (1, 'tőr űr ág');\ncommit;", "UTF8");
 
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;

@@ -3,6 +3,10 @@
 // the title and the indicator column; clicks when there is nothing to pick;
 // Hungarian text in WIN1250 and UTF8 databases.
 
+// Mouse events go through the window, as the window system delivers them: the
+// two presses of a double click arrive as press, release, press, double
+// click, release.
+#define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -122,11 +126,11 @@ private slots:
     {
         TDBGrid& grid = *form_->DBGrid1;
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 0, 2));
-        const int width = grid.horizontalHeader()->sectionSize(15);
+        const int width = grid.horizontalHeader()->sectionSize(3);
         form_->Memo2->setPlainText(QStringLiteral("x"));
-        doubleClickTitle(grid, 15);
+        doubleClickTitle(grid, 3);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("x\n123456"));
-        QCOMPARE(grid.horizontalHeader()->sectionSize(15), width);
+        QCOMPARE(grid.horizontalHeader()->sectionSize(3), width);
         QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("1"));
         QCOMPARE(form_->IBQuery1->recNo(), 0);
     }
