@@ -76,7 +76,9 @@ CommandLine parseCommandLine(const QStringList& arguments,
     addOptions(parser);
     if (!parser.parse(arguments))
         return failure(parser.errorText());
-    if (parser.isSet(help))
+    // --help-all comes with the help option; Qt's own options are not ours
+    // to list, so it shows the same text.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         return printing(parser.helpText());
     if (parser.isSet(version))
         return printing(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "ModalBoxes.h"
+#include "BoxCatcher.h"
 #include "app/Application.h"
 #include "db/Errors.h"
 
@@ -51,29 +51,29 @@ void BackstopTest::titleComesFromTheExecutable()
 
 void BackstopTest::escapedFailureIsShownAndTheLoopGoesOn()
 {
-    ModalBoxes boxes;
+    BoxCatcher catcher;
     Failing target;
     QCoreApplication::postEvent(&target, new QEvent(kThrow));
     QCoreApplication::postEvent(&target, new QEvent(kCount));
     QTRY_COMPARE(target.handled, 1);
 
-    QCOMPARE(boxes.seen().size(), 1);
-    const SeenBox& box = boxes.seen().constFirst();
+    QCOMPARE(catcher.boxes().size(), 1);
+    const CaughtBox& box = catcher.boxes().constFirst();
     QCOMPARE(box.title, QStringLiteral("app_backstop"));
     QCOMPARE(box.text, kMessage + '.');
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(box.applicationModal);
+    QCOMPARE(box.buttonCount, 1);
+    QCOMPARE(box.modality, Qt::ApplicationModal);
 }
 
 void BackstopTest::sentEventFailureReturnsToTheSender()
 {
-    ModalBoxes boxes;
+    BoxCatcher catcher;
     Failing target;
     QEvent event(kThrow);
     QVERIFY(!QCoreApplication::sendEvent(&target, &event));
-    QCOMPARE(boxes.seen().size(), 1);
-    QCOMPARE(boxes.seen().constFirst().text, kMessage + '.');
+    QCOMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes().constFirst().text, kMessage + '.');
 }
 
 int main(int argc, char** argv)

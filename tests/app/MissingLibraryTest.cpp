@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "ModalBoxes.h"
+#include "BoxCatcher.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "db/ClientLibrary.h"
@@ -19,7 +19,7 @@ private slots:
 void MissingLibraryTest::fatalBoxThenExitCodeOne()
 {
     db::ClientLibrary::overrideNameForTesting("libfbclient-absent.so.2");
-    ModalBoxes boxes;
+    BoxCatcher catcher;
 
     const int exitCode = runProgram(
         {QStringLiteral("app_missing_library"), QStringLiteral("--database"),
@@ -27,8 +27,8 @@ void MissingLibraryTest::fatalBoxThenExitCodeOne()
         QProcessEnvironment());
 
     QCOMPARE(exitCode, 1);
-    QCOMPARE(boxes.seen().size(), 1);
-    const SeenBox& box = boxes.seen().constFirst();
+    QCOMPARE(catcher.boxes().size(), 1);
+    const CaughtBox& box = catcher.boxes().constFirst();
     QCOMPARE(box.title, QStringLiteral("Application Error"));
     QCOMPARE(box.text,
              QStringLiteral("Exception EIBClientError in module app_missing_library.\n"

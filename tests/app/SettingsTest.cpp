@@ -25,6 +25,7 @@ class SettingsTest : public QObject {
 private slots:
     void parses_data();
     void parses();
+    void helpListsTheOptions_data();
     void helpListsTheOptions();
 
 private:
@@ -150,14 +151,23 @@ void SettingsTest::parses()
     QTEST(QString::fromStdString(result.settings.password), "password");
 }
 
+void SettingsTest::helpListsTheOptions_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--help") << "--help";
+    // Comes with Qt's help option; unhandled, it would start the program.
+    QTest::newRow("--help-all") << "--help-all";
+}
+
 void SettingsTest::helpListsTheOptions()
 {
-    const CommandLine result =
-        parseCommandLine({QStringLiteral("lekerdez"), QStringLiteral("-h")}, {});
+    QFETCH(QString, option);
+    const CommandLine result = parseCommandLine({QStringLiteral("lekerdez"), option}, {});
     QCOMPARE(result.action, Action::Print);
-    for (const char* option : {"--database <name>", "--user <name>", "--password-file <file>",
+    for (const char* listed : {"--database <name>", "--user <name>", "--password-file <file>",
                                "--help", "--version", "ISC_PASSWORD"})
-        QVERIFY2(result.text.contains(QLatin1String(option)), option);
+        QVERIFY2(result.text.contains(QLatin1String(listed)), listed);
     QVERIFY(!result.text.contains(QLatin1String("--password ")));
 }
 

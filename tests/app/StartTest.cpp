@@ -1,0 +1,108 @@
+// The program's whole run on a real embedded database: settings, the main
+// window, the message loop, and the exit code when the window closes.
+
+#include <functional>
+
+#include <QApplication>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "app/Application.h"
+#include "app/Program.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// Runs action once, from the message loop, as soon as the main window is on
+// the screen with no box over it: what a user could do first. A window that
+// never shows ends every loop with code 99 after a while, not a hung test.
+class OnceShown : public QObject {
+public:
+    explicit OnceShown(std::function<void()> action) : action_(std::move(action))
+    {
+        connect(&timer_, &QTimer::timeout, this, &OnceShown::poll);
+        timer_.start(10);
+        QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
+    }
+
+private:
+    void poll()
+    {
+        if (!Form1 || !Form1->isVisible() || QApplication::activeModalWidget())
+            return;
+        timer_.stop();
+        action_();
+    }
+
+    std::function<void()> action_;
+    QTimer timer_;
+};
+
+int runOn(const std::string& database)
+{
+    return runProgram({QStringLiteral("app_start"), QStringLiteral("--database"),
+                       QString::fromStdString(database)},
+                      QProcessEnvironment());
+}
+
+}  // namespace
+
+class StartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runsUntilKilepAndCommits();
+    void unreachableDatabaseShowsTheBoxThenTheWindow();
+};
+
+void StartTest::runsUntilKilepAndCommits()
+{
+    ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+    BoxCatcher catcher;
+    QString editorAtStart;
+    OnceShown user([&] {
+        editorAtStart = Form1->Memo2->toPlainText();
+        Form1->Memo2->setPlainText(QStringLiteral("insert into t1 values (42)"));
+        Form1->Button3Click();
+        Form1->Button2Click();
+    });
+
+    QCOMPARE(runOn(database.path()), 0);
+
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+    QCOMPARE(editorAtStart, catalogueText());
+    QCOMPARE(Form1, nullptr);
+    // Only a closed connection lets another process open the file, and only
+    // committed work is there to see.
+    QVERIFY(database.isql("select id from t1;").find("42") != std::string::npos);
+}
+
+void StartTest::unreachableDatabaseShowsTheBoxThenTheWindow()
+{
+    BoxCatcher catcher;
+    qsizetype boxesBeforeWindow = -1;
+    QString editorAtStart = QStringLiteral("not seen");
+    OnceShown user([&] {
+        boxesBeforeWindow = catcher.boxes().size();
+        editorAtStart = Form1->Memo2->toPlainText();
+        Form1->Button2Click();
+    });
+
+    QCOMPARE(runOn("/nonexistent/folder/x.fdb"), 0);
+
+    QCOMPARE(boxesBeforeWindow, 1);
+    QCOMPARE(catcher.boxes().size(), 1);
+    const CaughtBox& box = catcher.boxes().constFirst();
+    QCOMPARE(box.title, QStringLiteral("app_start"));
+    QVERIFY2(box.text.contains(QStringLiteral("/nonexistent/folder/x.fdb")), qPrintable(box.text));
+    QCOMPARE(editorAtStart, QString());
+    QCOMPARE(Form1, nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    StartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "StartTest.moc"
