@@ -1,43 +1,17 @@
 // The program's whole run on a real embedded database: settings, the main
 // window, the message loop, and the exit code when the window closes.
 
-#include <functional>
-
 #include <QApplication>
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "OnceShown.h"
 #include "WindowKit.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "ui/Unit1.h"
 
 namespace {
-
-// Runs action once, from the message loop, as soon as the main window is on
-// the screen with no box over it: what a user could do first. A window that
-// never shows ends every loop with code 99 after a while, not a hung test.
-class OnceShown : public QObject {
-public:
-    explicit OnceShown(std::function<void()> action) : action_(std::move(action))
-    {
-        connect(&timer_, &QTimer::timeout, this, &OnceShown::poll);
-        timer_.start(10);
-        QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
-    }
-
-private:
-    void poll()
-    {
-        if (!Form1 || !Form1->isVisible() || QApplication::activeModalWidget())
-            return;
-        timer_.stop();
-        action_();
-    }
-
-    std::function<void()> action_;
-    QTimer timer_;
-};
 
 int runOn(const std::string& database)
 {
