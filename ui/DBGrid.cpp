@@ -1,0 +1,406 @@
+#include "DBGrid.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "ErrorBox.h"
+
+namespace {
+
+// The indicator column: a narrow vertical header without numbers that draws
+// an arrow on the view's current row.
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(QTableView* view) : QHeaderView(Qt::Vertical, view), view_(view) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override
+    {
+        QHeaderView::paintSection(painter, rect, section);
+        if (section != view_->currentIndex().row())
+            return;
+        const QPoint c = rect.center();
+        const int h = std::max(2, std::min(rect.height(), rect.width()) / 3);
+        const QPoint arrow[] = {{c.x() - h / 2, c.y() - h}, {c.x() - h / 2, c.y() + h}, {c.x() + h / 2 + 1, c.y()}};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(arrow, 3);
+        painter->restore();
+    }
+
+private:
+    const QTableView* view_;
+};
+
+// The cell editor: the cell's text in a line edit that cannot change it.
+class ReadOnlyDelegate : public QStyledItemDelegate {
+public:
+    explicit ReadOnlyDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setReadOnly(true);
+        editor->setFrame(false);
+        editor->installEventFilter(grid_);
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(index.data().toString());
+    }
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+private:
+    TDBGrid* grid_;
+};
+
+// Whether a typed character could be part of a value of the field's type.
+bool fitsType(db::FieldType type, QChar c, QChar point)
+{
+    using T = db::FieldType;
+    const bool sign = c == u'+' || c == u'-';
+    switch (type) {
+    case T::SmallInt:
+    case T::Integer:
+    case T::BigInt:
+        return c.isDigit() || sign;
+    case T::Numeric:
+        return c.isDigit() || sign || c == point;
+    case T::Float:
+    case T::Double:
+        return c.isDigit() || sign || c == point || c == u'e' || c == u'E';
+    default:
+        return true;
+    }
+}
+
+bool isLeftDoubleClick(QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonDblClick
+           && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+}  // namespace
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
+{
+    setVerticalHeader(new IndicatorHeader(this));
+    setItemDelegate(new ReadOnlyDelegate(this));
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setEditTriggers(EditKeyPressed | AnyKeyPressed);
+    setSortingEnabled(false);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+
+    QHeaderView* titles = horizontalHeader();
+    // Not clickable: a title press must not select a column or sort.
+    titles->setSectionsClickable(false);
+    titles->setSectionsMovable(true);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setTextElideMode(Qt::ElideNone);
+    titles->setMinimumSectionSize(8);
+    titles->viewport()->installEventFilter(this);
+
+    QHeaderView* indicator = verticalHeader();
+    indicator->setSectionsClickable(false);
+    indicator->setHighlightSections(false);
+    indicator->setFixedWidth(12);
+    indicator->setMinimumSectionSize(1);
+    // One height for every row: the view then never measures rows, which
+    // keeps a million fetched rows as cheap as a screenful.
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->viewport()->installEventFilter(this);
+
+    applyFont();
+    // The top-left corner would select every cell when clicked.
+    if (auto* corner = findChild<QAbstractButton*>())
+        corner->installEventFilter(this);
+}
+
+// Row height and column widths follow the grid's font, which the window
+// sets after making the grid.
+void TDBGrid::applyFont()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    if (source_)
+        fitColumns();
+}
+
+void TDBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyFont();
+}
+
+void TDBGrid::setDataSource(TDataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    setModel(source);
+    if (source_) {
+        connect(source_, &QAbstractItemModel::modelReset, this, &TDBGrid::sourceReset);
+        connect(source_, &TDataSource::currentRowChanged, this, &TDBGrid::followQueryRow);
+        connect(source_, &TDataSource::stateChanged, this, &TDBGrid::followQueryRow);
+        sourceReset();
+    }
+}
+
+int TDBGrid::selectedField() const
+{
+    return source_ && source_->hasFields() ? column_ : -1;
+}
+
+int TDBGrid::visibleRowCount() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, (viewport()->height() + rowHeight - 1) / rowHeight);
+}
+
+int TDBGrid::pageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void TDBGrid::sourceReset()
+{
+    column_ = 0;
+    fitColumns();
+    source_->setFetchBatch(visibleRowCount());
+    followQueryRow();
+}
+
+// Width from the field's display width in "0"s of the grid's font, and at
+// least the title's width; 4 pixels for the cell's margins.
+void TDBGrid::fitColumns()
+{
+    QHeaderView* titles = horizontalHeader();
+    if (!source_->hasFields()) {
+        titles->resizeSection(0, 64);
+        return;
+    }
+    const int zero = fontMetrics().horizontalAdvance(u'0');
+    const QFontMetrics titleMetrics = titles->fontMetrics();
+    const auto& fields = source_->dataSet()->fields();
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        const QString title = QString::fromStdString(fields[i].fieldName());
+        titles->resizeSection(i, std::max(fields[i].displayWidth() * zero, titleMetrics.horizontalAdvance(title)) + 4);
+    }
+}
+
+void TDBGrid::followQueryRow()
+{
+    const int row = source_->currentRow();
+    if (row < 0 || row >= model()->rowCount() || !source_->hasFields())
+        return;
+    const QModelIndex target = model()->index(row, column_);
+    if (target == currentIndex())
+        return;
+    following_ = true;
+    setCurrentIndex(target);
+    following_ = false;
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    if (!current.isValid() || !source_)
+        return;
+    column_ = current.column();
+    if (!following_ && current.row() != source_->currentRow())
+        guarded([&] { source_->setCurrentRow(current.row()); });
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (source_)
+        source_->setFetchBatch(visibleRowCount());
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Insert || key == Qt::Key_Delete)
+        return;
+    if (!source_ || !source_->hasFields()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (navigate(key, event->modifiers()))
+        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        edit(currentIndex());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// The grid's own keys; false for keys it leaves to the view (F2, typing).
+bool TDBGrid::navigate(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool rowWise = control || model()->columnCount() == 1;
+    db::TIBQuery* query = source_->dataSet();
+    switch (key) {
+    case Qt::Key_Up: moveRow(&db::TIBQuery::prior); return true;
+    case Qt::Key_Down: moveRow(&db::TIBQuery::next); return true;
+    case Qt::Key_PageUp: moveRowTo(std::max(0, query->recNo() - pageRows())); return true;
+    case Qt::Key_PageDown: moveRowTo(query->recNo() + pageRows()); return true;
+    case Qt::Key_Left: moveColumn(-1); return true;
+    case Qt::Key_Right: moveColumn(1); return true;
+    case Qt::Key_Tab: tab(true); return true;
+    case Qt::Key_Backtab: tab(false); return true;
+    case Qt::Key_Home:
+        rowWise ? moveRow(&db::TIBQuery::first) : moveColumn(-model()->columnCount());
+        return true;
+    case Qt::Key_End:
+        rowWise ? moveRow(&db::TIBQuery::last) : moveColumn(model()->columnCount());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDBGrid::moveRow(void (db::TIBQuery::*step)())
+{
+    db::TIBQuery* query = source_->dataSet();
+    if (query->isEmpty())
+        return;
+    guarded([&] { (query->*step)(); });
+}
+
+void TDBGrid::moveRowTo(int row)
+{
+    if (!source_->dataSet()->isEmpty())
+        guarded([&] { source_->setCurrentRow(row); });
+}
+
+// Moves along the columns in their shown order, stopping at either end.
+void TDBGrid::moveColumn(int visualStep)
+{
+    QHeaderView* titles = horizontalHeader();
+    const int last = model()->columnCount() - 1;
+    const int visual = std::clamp(titles->visualIndex(column_) + visualStep, 0, last);
+    setColumn(titles->logicalIndex(visual));
+}
+
+void TDBGrid::setColumn(int column)
+{
+    column_ = column;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        setCurrentIndex(model()->index(current.row(), column));
+    else
+        scrollTo(model()->index(0, column));
+}
+
+// Tab past the last shown column goes on at the first column of the next
+// row (the same row on the last one); Shift+Tab the other way round.
+void TDBGrid::tab(bool forward)
+{
+    QHeaderView* titles = horizontalHeader();
+    const int last = model()->columnCount() - 1;
+    const int visual = titles->visualIndex(column_) + (forward ? 1 : -1);
+    if (visual >= 0 && visual <= last) {
+        setColumn(titles->logicalIndex(visual));
+        return;
+    }
+    column_ = titles->logicalIndex(forward ? 0 : last);
+    moveRow(forward ? &db::TIBQuery::next : &db::TIBQuery::prior);
+    setColumn(column_);
+}
+
+bool TDBGrid::focusNextPrevChild(bool next)
+{
+    if (source_ && source_->hasFields())
+        tab(next);
+    return true;
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        tab(hint == QAbstractItemDelegate::EditNextItem);
+}
+
+// A press on the empty area below the rows or right of the columns moves
+// nothing, where the view would clear the current cell's selection.
+void TDBGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (indexAt(event->position().toPoint()).isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit dblClick();
+    else
+        QTableView::mouseDoubleClickEvent(event);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isLeftDoubleClick(event)) {
+        // Eaten: the title's own double click would resize its column.
+        emit dblClick();
+        return true;
+    }
+    if (watched == verticalHeader()->viewport() && indicatorEvent(event))
+        return true;
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)
+        && editorKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (qobject_cast<QAbstractButton*>(watched)
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        return true;
+    return QTableView::eventFilter(watched, event);
+}
+
+// A press on the indicator column moves only the current row.
+bool TDBGrid::indicatorEvent(QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto* press = static_cast<QMouseEvent*>(event);
+    const int row = verticalHeader()->logicalIndexAt(press->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+    if (press->button() == Qt::LeftButton && row >= 0 && source_)
+        moveRowTo(row);
+    return true;
+}
+
+// The editor changes nothing; a character that cannot belong to the field's
+// type is refused with a beep.
+bool TDBGrid::editorKey(QKeyEvent* event) const
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.front().isPrint() || selectedField() < 0)
+        return false;
+    const db::FieldType type = source_->dataSet()->fields()[column_].dataType();
+    const QChar point = QLocale().decimalPoint().front();
+    if (std::all_of(text.begin(), text.end(), [&](QChar c) { return fitsType(type, c, point); }))
+        return false;
+    QApplication::beep();
+    return true;
+}

@@ -1,0 +1,97 @@
+#include "DBNavigator.h"
+
+#include <QPainter>
+#include <QToolButton>
+
+#include "ErrorBox.h"
+
+namespace {
+
+// A black arrow glyph, with a bar for first and last.
+QIcon glyph(TDBNavigator::Kind kind)
+{
+    using K = TDBNavigator::Kind;
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const bool left = kind == K::First || kind == K::Prior;
+    const QPolygon arrow = left ? QPolygon({QPoint(8, 2), QPoint(8, 10), QPoint(4, 6)})
+                                : QPolygon({QPoint(4, 2), QPoint(4, 10), QPoint(8, 6)});
+    p.drawPolygon(arrow);
+    if (kind == K::First)
+        p.drawRect(2, 2, 1, 8);
+    if (kind == K::Last)
+        p.drawRect(9, 2, 1, 8);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    for (Kind k : {Kind::First, Kind::Prior, Kind::Next, Kind::Last}) {
+        auto* b = new QToolButton(this);
+        b->setIcon(glyph(k));
+        b->setFocusPolicy(Qt::NoFocus);
+        const bool repeats = k == Kind::Prior || k == Kind::Next;
+        b->setAutoRepeat(repeats);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        connect(b, &QAbstractButton::clicked, this, [this, k] { press(k); });
+        buttons_[static_cast<int>(k)] = b;
+    }
+    updateButtons();
+}
+
+void TDBNavigator::setDataSource(TDataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &TDataSource::stateChanged, this, &TDBNavigator::updateButtons);
+        connect(source_, &TDataSource::currentRowChanged, this, &TDBNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void TDBNavigator::resizeEvent(QResizeEvent*)
+{
+    const int w = width() / 4;
+    for (int i = 0; i < 4; ++i)
+        buttons_[i]->setGeometry(i * w, 0, w, height());
+}
+
+// Closed, no fields or no rows: all off. Then first and prior off on the
+// first row; next and last off on the last row, known only once the whole
+// result has been fetched.
+void TDBNavigator::updateButtons()
+{
+    const db::TIBQuery* query = source_ && source_->hasFields() ? source_->dataSet() : nullptr;
+    const bool rows = query && !query->isEmpty();
+    const bool back = rows && !query->bof();
+    const bool forward = rows && !query->eof();
+    button(Kind::First)->setEnabled(back);
+    button(Kind::Prior)->setEnabled(back);
+    button(Kind::Next)->setEnabled(forward);
+    button(Kind::Last)->setEnabled(forward);
+}
+
+void TDBNavigator::press(Kind k)
+{
+    db::TIBQuery* query = source_ && source_->hasFields() ? source_->dataSet() : nullptr;
+    if (!query)
+        return;
+    guarded([&] {
+        switch (k) {
+        case Kind::First: query->first(); break;
+        case Kind::Prior: query->prior(); break;
+        case Kind::Next: query->next(); break;
+        case Kind::Last: query->last(); break;
+        }
+    });
+    updateButtons();
+}

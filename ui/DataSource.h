@@ -1,0 +1,64 @@
+#pragma once
+// TDataSource: the item model over a TIBQuery, shared by the grid and the
+// navigator. It reports only the rows fetched so far and asks the query for
+// more through Qt's canFetchMore/fetchMore; it never fetches from data().
+
+#include <QAbstractTableModel>
+#include <QLocale>
+
+#include "db/IBQuery.h"
+
+class TDataSource : public QAbstractTableModel, public db::TIBQueryListener {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject* parent = nullptr);
+    // Stops listening to the query; does not own it.
+    ~TDataSource() override;
+
+    // Listens to query (may be null) and resets the model to its state.
+    void setDataSet(db::TIBQuery* query);
+    db::TIBQuery* dataSet() const { return query_; }
+    // Rows one fetchMore pulls; at least 1.
+    void setFetchBatch(int rows);
+    int fetchBatch() const { return batch_; }
+
+    // True while the query is open with fields: the columns are fields.
+    bool hasFields() const { return hasFields_; }
+    // The query's current row; -1 when none.
+    int currentRow() const;
+    // Moves the query to row (fetching up to it); may throw what the query throws.
+    void setCurrentRow(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // Pulls one batch. A failing fetch is shown in the error box once and
+    // stops further fetching until the query opens again.
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // Also the listener's notification of the same name and signature: the
+    // query's current-row change is re-emitted as this signal.
+    void currentRowChanged(int row);
+    // The query opened or closed, or rows arrived.
+    void stateChanged();
+
+private:
+    void queryOpened() override;
+    void queryClosed() override;
+    void rowsFetched(int first, int last) override;
+    void resetTo(bool open);
+
+    db::TIBQuery* query_ = nullptr;
+    int batch_ = 1;
+    int rows_ = 0;
+    int columns_ = 1;
+    bool open_ = false;
+    bool hasFields_ = false;
+    bool fetchFailed_ = false;
+    bool changing_ = false;
+    QLocale locale_;
+};
