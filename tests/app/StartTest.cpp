@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include "BoxCatcher.h"
 #include "OnceShown.h"
@@ -25,12 +26,21 @@ int runOn(const std::string& database)
 class StartTest : public QObject {
     Q_OBJECT
 private slots:
-    void runsUntilKilepAndCommits();
+    void runsUntilClosedAndCommits_data();
+    void runsUntilClosedAndCommits();
     void unreachableDatabaseShowsTheBoxThenTheWindow();
 };
 
-void StartTest::runsUntilKilepAndCommits()
+void StartTest::runsUntilClosedAndCommits_data()
 {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Kilép") << false;
+    QTest::newRow("close box") << true;
+}
+
+void StartTest::runsUntilClosedAndCommits()
+{
+    QFETCH(bool, closeBox);
     ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
     BoxCatcher catcher;
     QString editorAtStart;
@@ -38,7 +48,10 @@ void StartTest::runsUntilKilepAndCommits()
         editorAtStart = Form1->Memo2->toPlainText();
         Form1->Memo2->setPlainText(QStringLiteral("insert into t1 values (42)"));
         Form1->Button3Click();
-        Form1->Button2Click();
+        if (closeBox)
+            Form1->windowHandle()->close();  // what the window system sends for the close box
+        else
+            Form1->Button2->click();
     });
 
     QCOMPARE(runOn(database.path()), 0);
