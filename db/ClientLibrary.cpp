@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <optional>
+#include <vector>
 
 #include "Errors.h"
 
@@ -13,6 +14,8 @@ namespace {
 // at exit, after every component is gone.
 class LoadedLibrary {
 public:
+    // Unloads first: the library may still write into retained slots on its
+    // way out, and they are freed with the members afterwards.
     ~LoadedLibrary()
     {
         if (handle_ != nullptr) dlclose(handle_);
@@ -29,6 +32,8 @@ public:
     {
         if (!attempted_) name_ = std::move(name);
     }
+
+    void retain(std::unique_ptr<isc_stmt_handle> slot) { retainedSlots_.push_back(std::move(slot)); }
 
 private:
     template <class Fn>
@@ -88,6 +93,7 @@ private:
     bool attempted_ = false;
     void* handle_ = nullptr;
     std::optional<ClientApi> api_;
+    std::vector<std::unique_ptr<isc_stmt_handle>> retainedSlots_;
 };
 
 LoadedLibrary& library()
@@ -101,5 +107,10 @@ LoadedLibrary& library()
 const ClientApi& ClientLibrary::api() { return library().api(); }
 
 void ClientLibrary::overrideNameForTesting(std::string name) { library().setName(std::move(name)); }
+
+void ClientLibrary::retainHandleSlot(std::unique_ptr<isc_stmt_handle> slot)
+{
+    library().retain(std::move(slot));
+}
 
 }  // namespace db

@@ -3,6 +3,7 @@
 // of every entry point the layer calls. Nothing else in the program names a
 // symbol of the library or links against it.
 
+#include <memory>
 #include <string>
 
 #include <ibase.h>
@@ -49,6 +50,12 @@ public:
     // Test hook: the name to load instead of kClientLibraryName. Only has an
     // effect before the first api() call.
     static void overrideNameForTesting(std::string name);
+
+    // Keeps a statement handle's storage alive until the library is unloaded.
+    // The library remembers where a handle made by isc_dsql_alloc_statement2
+    // lives and zeroes it when the connection goes; a handle whose drop failed
+    // (a lost connection) must therefore not be freed by its owner.
+    static void retainHandleSlot(std::unique_ptr<isc_stmt_handle> slot);
 };
 
 }  // namespace db

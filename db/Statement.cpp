@@ -6,25 +6,21 @@
 namespace db {
 
 Statement::Statement(isc_db_handle* database, int dialect)
-    : api_(ClientLibrary::api()), dialect_(static_cast<unsigned short>(dialect))
+    : api_(ClientLibrary::api()), handle_(std::make_unique<isc_stmt_handle>(0)),
+      dialect_(static_cast<unsigned short>(dialect))
 {
     ISC_STATUS_ARRAY status{};
-    api_.dsql_alloc_statement2(status, database, &handle_);
+    api_.dsql_alloc_statement2(status, database, handle_.get());
     check(status, "isc_dsql_alloc_statement2");
 }
 
 Statement::~Statement()
 {
-    if (handle_ == 0) return;
+    if (*handle_ == 0) return;
     ISC_STATUS_ARRAY status{};
-    api_.dsql_free_statement(status, &handle_, DSQL_drop);
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : api_(other.api_), handle_(other.handle_), dialect_(other.dialect_),
-      input_(std::move(other.input_)), output_(std::move(other.output_))
-{
-    other.handle_ = 0;
+    api_.dsql_free_statement(status, handle_.get(), DSQL_drop);
+    // Still registered with its connection, which will zero it at detach.
+    if (*handle_ != 0) ClientLibrary::retainHandleSlot(std::move(handle_));
 }
 
 void Statement::prepare(isc_tr_handle* transaction, const std::string& text)
@@ -33,11 +29,11 @@ void Statement::prepare(isc_tr_handle* transaction, const std::string& text)
     // A length of 0 tells the library to read up to the terminating NUL,
     // which is the only way to pass a text longer than 64 KiB.
     const auto length = static_cast<unsigned short>(text.size() <= 0xFFFF ? text.size() : 0);
-    api_.dsql_prepare(status, transaction, &handle_, length, text.c_str(), dialect_, output_.get());
+    api_.dsql_prepare(status, transaction, handle_.get(), length, text.c_str(), dialect_, output_.get());
     check(status, "isc_dsql_prepare");
     if (!output_.fits()) {
         output_ = Sqlda(output_.count());
-        api_.dsql_describe(status, &handle_, dialect_, output_.get());
+        api_.dsql_describe(status, handle_.get(), dialect_, output_.get());
         check(status, "isc_dsql_describe");
     }
     output_.allocateBuffers();
@@ -48,7 +44,7 @@ int Statement::statementType()
     ISC_STATUS_ARRAY status{};
     const char items[] = {isc_info_sql_stmt_type};
     char reply[16] = {};
-    api_.dsql_sql_info(status, &handle_, sizeof items, items, sizeof reply, reply);
+    api_.dsql_sql_info(status, handle_.get(), sizeof items, items, sizeof reply, reply);
     check(status, "isc_dsql_sql_info");
     if (reply[0] != isc_info_sql_stmt_type) return 0;
     const short length = static_cast<short>(api_.vax_integer(reply + 1, 2));
@@ -58,11 +54,11 @@ int Statement::statementType()
 void Statement::bindParametersAsNull()
 {
     ISC_STATUS_ARRAY status{};
-    api_.dsql_describe_bind(status, &handle_, dialect_, input_.get());
+    api_.dsql_describe_bind(status, handle_.get(), dialect_, input_.get());
     check(status, "isc_dsql_describe_bind");
     if (!input_.fits()) {
         input_ = Sqlda(input_.count());
-        api_.dsql_describe_bind(status, &handle_, dialect_, input_.get());
+        api_.dsql_describe_bind(status, handle_.get(), dialect_, input_.get());
         check(status, "isc_dsql_describe_bind");
     }
     input_.allocateBuffers();
@@ -74,10 +70,10 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
     ISC_STATUS_ARRAY status{};
     const XSQLDA* in = input_.count() > 0 ? input_.get() : nullptr;
     if (singleton) {
-        api_.dsql_execute2(status, transaction, &handle_, dialect_, in, output_.get());
+        api_.dsql_execute2(status, transaction, handle_.get(), dialect_, in, output_.get());
         check(status, "isc_dsql_execute2");
     } else {
-        api_.dsql_execute(status, transaction, &handle_, dialect_, in);
+        api_.dsql_execute(status, transaction, handle_.get(), dialect_, in);
         check(status, "isc_dsql_execute");
     }
 }
@@ -85,7 +81,7 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
 bool Statement::fetch()
 {
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = api_.dsql_fetch(status, &handle_, dialect_, output_.get());
+    const ISC_STATUS result = api_.dsql_fetch(status, handle_.get(), dialect_, output_.get());
     if (result == 100) return false;
     check(status, "isc_dsql_fetch");
     return true;
@@ -94,7 +90,7 @@ bool Statement::fetch()
 void Statement::closeCursor()
 {
     ISC_STATUS_ARRAY status{};
-    api_.dsql_free_statement(status, &handle_, DSQL_close);
+    api_.dsql_free_statement(status, handle_.get(), DSQL_close);
     check(status, "isc_dsql_free_statement");
 }
 

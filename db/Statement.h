@@ -1,8 +1,10 @@
 #pragma once
 // Statement: the one owner of a DSQL statement handle and of its input and
-// output descriptors. Move-only; the destructor drops the handle and never
-// throws. Every other call throws EIBInterBaseError on a failed status.
+// output descriptors. Neither copied nor moved: the client library keeps the
+// handle's address. The destructor drops the handle and never throws. Every
+// other call throws EIBInterBaseError on a failed status.
 
+#include <memory>
 #include <string>
 
 #include <ibase.h>
@@ -19,8 +21,6 @@ public:
     // that a detach frees it too). dialect is used for every later call.
     Statement(isc_db_handle* database, int dialect);
     ~Statement();
-    Statement(Statement&& other) noexcept;
-    Statement& operator=(Statement&&) = delete;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -46,7 +46,7 @@ public:
 
 private:
     const ClientApi& api_;
-    isc_stmt_handle handle_ = 0;
+    std::unique_ptr<isc_stmt_handle> handle_;
     unsigned short dialect_;
     Sqlda input_;
     Sqlda output_;
