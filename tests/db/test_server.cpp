@@ -41,10 +41,17 @@ TEST(Server, WrongPasswordFailsWithTheServersMessageAndCode)
     EXPECT_FALSE(c.transaction.inTransaction());
 }
 
-// The client library's codes for a connection whose server has gone.
-bool isLostConnection(long code)
+// The client library's own word for a connection whose server has gone:
+// the read or the write that found the socket closed.
+void expectLostConnection(const db::EIBInterBaseError& e)
 {
-    return code == 335544726 /* read */ || code == 335544727 /* write */ || code == 335544721 /* network */;
+    EXPECT_EQ(e.sqlCode(), -902);
+    if (e.ibErrorCode() == 335544726)
+        EXPECT_EQ(std::string(e.what()), "Error reading data from the connection");
+    else if (e.ibErrorCode() == 335544727)
+        EXPECT_EQ(std::string(e.what()), "Error writing data to the connection");
+    else
+        ADD_FAILURE() << "not a lost connection: " << e.ibErrorCode() << " " << e.what();
 }
 
 class StoppedServer : public testing::Test {
@@ -78,8 +85,7 @@ TEST_F(StoppedServer, FetchingTheRestFailsWithTheLibrarysMessage)
 {
     ASSERT_EQ(c_.query.fetchedRowCount(), 1);
     const db::EIBInterBaseError e = dbtest::interBaseErrorOf([&] { c_.query.last(); });
-    EXPECT_TRUE(isLostConnection(e.ibErrorCode())) << e.ibErrorCode() << " " << e.what();
-    EXPECT_EQ(e.sqlCode(), -902);
+    expectLostConnection(e);
     // Rows the library had already buffered arrive first; the rest never does.
     EXPECT_LT(c_.query.fetchedRowCount(), 2000);
     EXPECT_FALSE(c_.query.allFetched());
@@ -91,9 +97,7 @@ TEST_F(StoppedServer, TheNextRunFailsAtItsCommitAndKeepsTheTransaction)
 {
     const db::EIBInterBaseError e = dbtest::interBaseErrorOf(
         [&] { db::runStatement(c_.query, c_.transaction, {"select * from t"}); });
-    EXPECT_TRUE(isLostConnection(e.ibErrorCode())) << e.ibErrorCode() << " " << e.what();
-    EXPECT_FALSE(std::string(e.what()).empty());
-    EXPECT_EQ(std::string(e.what()).find("isc_"), std::string::npos);
+    expectLostConnection(e);
     EXPECT_FALSE(c_.query.active());
     EXPECT_TRUE(c_.transaction.inTransaction());
     EXPECT_TRUE(c_.database.connected());
