@@ -245,9 +245,14 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
     if (navigate(key, event->modifiers()))
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        edit(currentIndex());
+        // Also reached by the Enter that closes the editor.
+        if (state() != EditingState)
+            edit(currentIndex());
         return;
     }
+    // A refused character does not even open the editor.
+    if (refusesText(event->text()))
+        return;
     QTableView::keyPressEvent(event);
 }
 
@@ -369,7 +374,7 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
     if (watched == verticalHeader()->viewport() && indicatorEvent(event))
         return true;
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)
-        && editorKey(static_cast<QKeyEvent*>(event)))
+        && refusesText(static_cast<QKeyEvent*>(event)->text()))
         return true;
     if (qobject_cast<QAbstractButton*>(watched)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
@@ -390,11 +395,10 @@ bool TDBGrid::indicatorEvent(QEvent* event)
     return true;
 }
 
-// The editor changes nothing; a character that cannot belong to the field's
-// type is refused with a beep.
-bool TDBGrid::editorKey(QKeyEvent* event) const
+// Typed text with a character that cannot belong to the current field's type
+// is refused with a beep.
+bool TDBGrid::refusesText(const QString& text) const
 {
-    const QString text = event->text();
     if (text.isEmpty() || !text.front().isPrint() || selectedField() < 0)
         return false;
     const db::FieldType type = source_->dataSet()->fields()[column_].dataType();

@@ -54,7 +54,7 @@ private:
     void setColumn(int column);
     void tab(bool forward);
     bool indicatorEvent(QEvent* event);
-    bool editorKey(QKeyEvent* event) const;
+    bool refusesText(const QString& text) const;
     int pageRows() const;
 
     TDataSource* source_ = nullptr;

@@ -1,0 +1,375 @@
+// The result grid on a real embedded database: columns, first-screen
+// fetching, keys, double clicks and the read-only editor.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "QueryFixture.h"
+#include "ui/DBGrid.h"
+
+class DBGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsFollowFieldsAndTitles();
+    void firstScreenFetchesOnlyWhatItShows();
+    void rowKeysMoveTheQuery_data();
+    void rowKeysMoveTheQuery();
+    void columnKeysAndTabStayInTheGrid();
+    void homeAndEndWalkRowsWithOneColumn();
+    void ctrlEndFetchesAllAndShowsTheLastRow();
+    void followsTheQueryMovedElsewhere();
+    void doubleClickMakesTheRightCellCurrent_data();
+    void doubleClickMakesTheRightCellCurrent();
+    void titleDoubleClickNeitherSortsNorResizes();
+    void editorIsReadOnlyAndRefusesWrongCharacters();
+    void insertAndDeleteDoNothing();
+};
+
+namespace {
+
+// A shown grid on the fixture's query.
+struct Shown {
+    TDataSource source;
+    TDBGrid grid;
+    explicit Shown(db::TIBQuery& query)
+    {
+        source.setDataSet(&query);
+        grid.setDataSource(&source);
+        grid.resize(497, 225);
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+    QPoint cellCenter(int row, int column) const
+    {
+        return grid.visualRect(source.index(row, column)).center();
+    }
+    QPoint indicatorAt(int row) const
+    {
+        const QHeaderView* h = grid.verticalHeader();
+        return {h->width() / 2, h->sectionViewportPosition(row) + h->sectionSize(row) / 2};
+    }
+    QPoint titleCenter(int column) const
+    {
+        const QHeaderView* h = grid.horizontalHeader();
+        return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2};
+    }
+    int row() const { return grid.currentIndex().row(); }
+    // The open cell editor, null when none (closed ones linger hidden).
+    QLineEdit* editor() const
+    {
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    int column() const { return grid.selectedField(); }
+};
+
+// As the platform delivers a double click to a widget.
+void doubleClick(QWidget* widget, QPoint at)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+const std::string kThreeColumns = "select n, 'text ' || cast(n as varchar(10)) as t, n * 2 as d from r";
+
+}  // namespace
+
+void DBGridTest::columnsFollowFieldsAndTitles()
+{
+    QueryFixture f("create table t (a varchar(20), a_long_title_for_a_small_column smallint, c char(3));");
+    Shown s(f.query);
+    QHeaderView* titles = s.grid.horizontalHeader();
+    QCOMPARE(s.source.columnCount(), 1);
+    QCOMPARE(s.grid.selectedField(), -1);
+
+    f.run("select a, a_long_title_for_a_small_column, c from t");
+    QCOMPARE(titles->count(), 3);
+    QCOMPARE(s.grid.selectedField(), 0);  // no rows, yet a column
+    const int zero = s.grid.fontMetrics().horizontalAdvance(u'0');
+    const QFontMetrics titleMetrics = titles->fontMetrics();
+    QCOMPARE(titles->sectionSize(0), 20 * zero + 4);
+    QCOMPARE(titles->sectionSize(1),
+             titleMetrics.horizontalAdvance(QStringLiteral("A_LONG_TITLE_FOR_A_SMALL_COLUMN")) + 4);
+    QCOMPARE(titles->sectionSize(2), std::max(3 * zero, titleMetrics.horizontalAdvance(u'C')) + 4);
+    QVERIFY(titles->defaultAlignment() & Qt::AlignLeft);
+    QVERIFY(titles->sectionsMovable());
+    QCOMPARE(titles->sectionResizeMode(0), QHeaderView::Interactive);
+    QVERIFY(!s.grid.isSortingEnabled());
+    QVERIFY(s.grid.showGrid());
+    QVERIFY(s.grid.verticalHeader()->isVisible());
+    QVERIFY(s.grid.verticalHeader()->width() <= 12);
+
+    f.run("delete from t");
+    QCOMPARE(titles->count(), 1);
+    QCOMPARE(s.source.headerData(0, Qt::Horizontal).toString(), QString());
+    QCOMPARE(s.grid.selectedField(), -1);
+}
+
+// The view keeps asking while its last row is on screen; the batch is the
+// screen's height, so the first screen costs the rows it shows and the one
+// row that tells the view the screen is full.
+void DBGridTest::firstScreenFetchesOnlyWhatItShows()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(1000) + "select n from r");
+    QApplication::processEvents();
+    QTest::qWait(50);
+    const int visible = s.grid.visibleRowCount();
+    QVERIFY(visible > 5);
+    QCOMPARE(s.source.fetchBatch(), visible);
+    QVERIFY2(f.query.serverFetchCount() <= std::uint64_t(visible + 1),
+             qPrintable(QString::number(f.query.serverFetchCount())));
+    // ... and the screen is full.
+    QVERIFY(s.source.rowCount() >= visible);
+    QVERIFY(!f.query.allFetched());
+}
+
+void DBGridTest::rowKeysMoveTheQuery_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");  // "page" = start + one page
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << 0 << "1";
+    QTest::newRow("up") << 5 << int(Qt::Key_Up) << 0 << "4";
+    QTest::newRow("up at the top") << 0 << int(Qt::Key_Up) << 0 << "0";
+    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << 0 << "page";
+    QTest::newRow("page up") << 40 << int(Qt::Key_PageUp) << 0 << "-page";
+    QTest::newRow("page up near the top") << 2 << int(Qt::Key_PageUp) << 0 << "0";
+    QTest::newRow("ctrl+home") << 30 << int(Qt::Key_Home) << int(Qt::ControlModifier) << "0";
+}
+
+void DBGridTest::rowKeysMoveTheQuery()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(200) + kThreeColumns);
+    f.query.moveTo(start);
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    const int page = s.grid.viewport()->height() / s.grid.verticalHeader()->defaultSectionSize();
+    const int row = expected == "page" ? start + page : expected == "-page" ? start - page : expected.toInt();
+    QTest::keyClick(&s.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.query.recNo(), row);
+    QCOMPARE(s.row(), row);
+    QCOMPARE(s.column(), 1);  // rows move, the column stays
+    QVERIFY(s.grid.hasFocus());
+}
+
+void DBGridTest::columnKeysAndTabStayInTheGrid()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(3) + kThreeColumns);
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    QCOMPARE(s.column(), 1);
+    QTest::keyClick(&s.grid, Qt::Key_End);
+    QCOMPARE(s.column(), 2);
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    QCOMPARE(s.column(), 2);
+    QTest::keyClick(&s.grid, Qt::Key_Home);
+    QCOMPARE(s.column(), 0);
+    QTest::keyClick(&s.grid, Qt::Key_Left);
+    QCOMPARE(s.column(), 0);
+    QCOMPARE(f.query.recNo(), 0);
+
+    // Tab past the last column wraps to the next row's first column.
+    QTest::keyClick(&s.grid, Qt::Key_Tab);
+    QTest::keyClick(&s.grid, Qt::Key_Tab);
+    QTest::keyClick(&s.grid, Qt::Key_Tab);
+    QCOMPARE(f.query.recNo(), 1);
+    QCOMPARE(s.row(), 1);
+    QCOMPARE(s.column(), 0);
+    QVERIFY(s.grid.hasFocus());
+    QTest::keyClick(&s.grid, Qt::Key_Backtab);
+    QCOMPARE(f.query.recNo(), 0);
+    QCOMPARE(s.column(), 2);
+    // On the last row Tab keeps to the grid.
+    f.query.last();
+    QTest::keyClick(&s.grid, Qt::Key_End);
+    QTest::keyClick(&s.grid, Qt::Key_Tab);
+    QCOMPARE(f.query.recNo(), 2);
+    QCOMPARE(s.column(), 0);
+    QVERIFY(s.grid.hasFocus());
+
+    // Columns moved by their titles are walked in their shown order.
+    s.grid.horizontalHeader()->moveSection(0, 2);  // shown: T, D, N
+    QTest::keyClick(&s.grid, Qt::Key_Home);
+    QCOMPARE(s.column(), 1);
+    QTest::keyClick(&s.grid, Qt::Key_End);
+    QCOMPARE(s.column(), 0);
+}
+
+void DBGridTest::homeAndEndWalkRowsWithOneColumn()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(30) + "select n from r");
+    QTest::keyClick(&s.grid, Qt::Key_End);
+    QCOMPARE(f.query.recNo(), 29);
+    QCOMPARE(s.row(), 29);
+    QTest::keyClick(&s.grid, Qt::Key_Home);
+    QCOMPARE(f.query.recNo(), 0);
+    QCOMPARE(s.row(), 0);
+}
+
+void DBGridTest::ctrlEndFetchesAllAndShowsTheLastRow()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(1000) + kThreeColumns);
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(f.query.allFetched());
+    QCOMPARE(f.query.recNo(), 999);
+    QCOMPARE(s.source.rowCount(), 1000);
+    QCOMPARE(s.row(), 999);
+    QCOMPARE(s.column(), 1);
+    QVERIFY(s.grid.viewport()->rect().intersects(s.grid.visualRect(s.source.index(999, 1))));
+}
+
+void DBGridTest::followsTheQueryMovedElsewhere()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(100) + kThreeColumns);
+    QTest::keyClick(&s.grid, Qt::Key_End);
+    f.query.moveTo(60);
+    QCOMPARE(s.row(), 60);
+    QCOMPARE(s.column(), 2);
+    f.query.first();
+    QCOMPARE(s.row(), 0);
+}
+
+void DBGridTest::doubleClickMakesTheRightCellCurrent_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    // The current cell before the double click is row 1, column 1.
+    QTest::newRow("data cell") << "cell" << 2 << 2;
+    QTest::newRow("indicator: only the row") << "indicator" << 0 << 1;
+    QTest::newRow("title: nothing moves") << "title" << 1 << 1;
+    QTest::newRow("empty area: nothing moves") << "empty" << 1 << 1;
+    QTest::newRow("open editor") << "editor" << 1 << 1;
+}
+
+void DBGridTest::doubleClickMakesTheRightCellCurrent()
+{
+    QFETCH(QString, where);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(3) + kThreeColumns);
+    f.query.last();
+    f.query.moveTo(1);
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    QSignalSpy clicks(&s.grid, &TDBGrid::dblClick);
+
+    if (where == "cell") {
+        doubleClick(s.grid.viewport(), s.cellCenter(2, 2));
+    } else if (where == "indicator") {
+        doubleClick(s.grid.verticalHeader()->viewport(), s.indicatorAt(0));
+    } else if (where == "title") {
+        doubleClick(s.grid.horizontalHeader()->viewport(), s.titleCenter(2));
+    } else if (where == "empty") {
+        const QPoint below(s.cellCenter(2, 0).x(), s.grid.viewport()->height() - 3);
+        QVERIFY(!s.grid.indexAt(below).isValid());
+        doubleClick(s.grid.viewport(), below);
+    } else {
+        QTest::keyClick(&s.grid, Qt::Key_F2);
+        QLineEdit* editor = s.editor();
+        QVERIFY(editor);
+        doubleClick(editor, editor->rect().center());
+    }
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(f.query.recNo(), row);
+    QCOMPARE(s.row(), row);
+    QCOMPARE(s.column(), column);
+}
+
+// A double click on a title's border would fit the column to its content,
+// and a click on a title would sort or select the column.
+void DBGridTest::titleDoubleClickNeitherSortsNorResizes()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(5) + "select 6 - n as n, 'x' as t from r");
+    QHeaderView* titles = s.grid.horizontalHeader();
+    const int width = titles->sectionSize(0);
+    const QPoint border(titles->sectionViewportPosition(0) + width - 1, titles->height() / 2);
+    doubleClick(titles->viewport(), border);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, s.titleCenter(0));
+    QCOMPARE(titles->sectionSize(0), width);
+    QCOMPARE(s.source.data(s.source.index(0, 0)).toString(), QStringLiteral("5"));
+    QCOMPARE(s.column(), 0);
+    QCOMPARE(s.grid.selectionModel()->selectedIndexes().size(), 1);
+}
+
+void DBGridTest::editorIsReadOnlyAndRefusesWrongCharacters()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(3) + kThreeColumns);
+
+    // A letter does not fit the numeric column: no editor opens.
+    QTest::keyClick(&s.grid, Qt::Key_A);
+    QVERIFY(!s.editor());
+    // A digit does, and opens a read-only editor holding the cell's text.
+    QTest::keyClick(&s.grid, Qt::Key_7);
+    QVERIFY(s.editor());
+    QVERIFY(s.editor()->isReadOnly());
+    QCOMPARE(s.editor()->text(), QStringLiteral("1"));
+    QTest::keyClicks(s.editor(), "9x");
+    QCOMPARE(s.editor()->text(), QStringLiteral("1"));
+    QTest::keyClick(s.editor(), Qt::Key_Escape);
+    QVERIFY(!s.editor());
+
+    // Any character fits text; Enter and F2 open the editor too.
+    const QString text = s.source.data(s.source.index(0, 1)).toString();
+    QVERIFY(text.startsWith("text 1"));
+    QTest::keyClick(&s.grid, Qt::Key_Right);
+    QTest::keyClick(&s.grid, Qt::Key_Q);
+    QVERIFY(s.editor());
+    QTest::keyClick(s.editor(), Qt::Key_Escape);
+    QTest::keyClick(&s.grid, Qt::Key_Return);
+    QVERIFY(s.editor());
+    QTest::keyClick(s.editor(), Qt::Key_Delete);
+    QTest::keyClick(s.editor(), Qt::Key_Return);
+    QTRY_VERIFY(!s.editor());
+    QCOMPARE(s.source.data(s.source.index(0, 1)).toString(), text);
+    QTest::keyClick(&s.grid, Qt::Key_F2);
+    QVERIFY(s.editor());
+}
+
+void DBGridTest::insertAndDeleteDoNothing()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(3) + kThreeColumns);
+    f.query.moveTo(1);
+    const int rows = s.source.rowCount();
+    QTest::keyClick(&s.grid, Qt::Key_Insert);
+    QTest::keyClick(&s.grid, Qt::Key_Delete);
+    QVERIFY(!s.editor());
+    QCOMPARE(f.query.recNo(), 1);
+    QCOMPARE(s.source.rowCount(), rows);
+    QCOMPARE(s.source.data(s.source.index(1, 0)).toString(), QStringLiteral("2"));
+}
+
+QTEST_MAIN(DBGridTest)
+#include "DBGridTest.moc"
