@@ -10,6 +10,9 @@
 #       server.log  its standard output and error
 #   test-server.sh stop DIR    stop it and remove DIR entirely
 #
+# The server is also stopped, and DIR removed, when the process that ran
+# "start" ends without running "stop".
+#
 # Clients reach a database as localhost/<port>:DIR/data/<name>.fdb with user
 # SYSDBA and the password. The server shares nothing with another Firebird on
 # the machine but the engine's log file (/var/log/firebird).
@@ -159,6 +162,19 @@ launch() {
   die "server did not accept connections on port $port within 10 s"
 }
 
+# Stops the server once the process that asked for it is gone, so that a
+# test run that crashed or was killed before its stop leaves nothing running.
+watch_owner() {
+  local dir=$1 pid=$2 owner=$3
+  while is_our_server "$pid" "$dir"; do
+    if ! kill -0 "$owner" 2>/dev/null; then
+      stop_server "$dir"
+      return
+    fi
+    sleep 1
+  done
+}
+
 start_server() {
   local dir=$1 password port
   stop_server "$dir"
@@ -174,6 +190,7 @@ start_server() {
     [[ -f $dir/conf/security.fdb ]] || make_security_db "$dir" "$password"
     if launch "$dir" "$port"; then
       echo "$port" >"$dir/port"
+      (watch_owner "$dir" "$(<"$dir/pid")" "$PPID") </dev/null >/dev/null 2>&1 &
       echo "test-server: listening on 127.0.0.1:$port, data in $dir/data"
       return 0
     fi
