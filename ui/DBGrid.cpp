@@ -284,10 +284,8 @@ bool TDBGrid::navigate(int key, Qt::KeyboardModifiers modifiers)
 
 void TDBGrid::moveRow(void (db::TIBQuery::*step)())
 {
-    db::TIBQuery* query = source_->dataSet();
-    if (query->isEmpty())
-        return;
-    guarded([&] { (query->*step)(); });
+    if (!source_->dataSet()->isEmpty())
+        guarded([&] { source_->move(step); });
 }
 
 void TDBGrid::moveRowTo(int row)

@@ -82,16 +82,8 @@ void TDBNavigator::updateButtons()
 
 void TDBNavigator::press(Kind k)
 {
-    db::TIBQuery* query = source_ && source_->hasFields() ? source_->dataSet() : nullptr;
-    if (!query)
-        return;
-    guarded([&] {
-        switch (k) {
-        case Kind::First: query->first(); break;
-        case Kind::Prior: query->prior(); break;
-        case Kind::Next: query->next(); break;
-        case Kind::Last: query->last(); break;
-        }
-    });
-    updateButtons();
+    static constexpr void (db::TIBQuery::*steps[])() = {&db::TIBQuery::first, &db::TIBQuery::prior,
+                                                        &db::TIBQuery::next, &db::TIBQuery::last};
+    if (source_)
+        guarded([&] { source_->move(steps[static_cast<int>(k)]); });
 }

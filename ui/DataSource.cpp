@@ -34,7 +34,22 @@ int TDataSource::currentRow() const { return open_ ? query_->recNo() : -1; }
 void TDataSource::setCurrentRow(int row)
 {
     if (open_ && row != query_->recNo())
-        query_->moveTo(row);
+        moveWatchingTheEnd([&] { query_->moveTo(row); });
+}
+
+void TDataSource::move(void (db::TIBQuery::*step)())
+{
+    if (open_)
+        moveWatchingTheEnd([&] { (query_->*step)(); });
+}
+
+template <class Move>
+void TDataSource::moveWatchingTheEnd(Move&& move)
+{
+    const bool endKnown = query_->allFetched();
+    move();
+    if (!endKnown && query_->allFetched())
+        emit stateChanged();
 }
 
 // The model keeps its own row count and open state: the query has already
@@ -138,7 +153,7 @@ void TDataSource::fetchMore(const QModelIndex& parent)
     if (!canFetchMore(parent))
         return;
     try {
-        query_->fetchMore(batch_);
+        moveWatchingTheEnd([&] { query_->fetchMore(batch_); });
     } catch (const std::exception& e) {
         // Only the rows the query reported have been added; the rest of the
         // result stays unfetched rather than being taken as its end.

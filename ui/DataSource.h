@@ -28,6 +28,11 @@ public:
     int currentRow() const;
     // Moves the query to row (fetching up to it); may throw what the query throws.
     void setCurrentRow(int row);
+    // Moves the query by step (first, prior, next or last); may throw.
+    // Moving through here, not on the query itself, lets the navigator
+    // learn that the end of the result became known: the query reports no
+    // change when a fetch finds no further row.
+    void move(void (db::TIBQuery::*step)());
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +56,8 @@ private:
     void queryClosed() override;
     void rowsFetched(int first, int last) override;
     void resetTo(bool open);
+    template <class Move>
+    void moveWatchingTheEnd(Move&& move);
 
     db::TIBQuery* query_ = nullptr;
     int batch_ = 1;

@@ -1,0 +1,122 @@
+// The navigator: its four buttons, their enable rules and their moves, on a
+// real embedded database.
+
+#include <QTest>
+
+#include "QueryFixture.h"
+#include "ui/DBNavigator.h"
+
+class DBNavigatorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fourEqualButtonsThatTakeNoFocus();
+    void enableRulesFollowTheResult();
+    void buttonsMoveTheQuery();
+};
+
+namespace {
+
+using Kind = TDBNavigator::Kind;
+
+// The enabled buttons as "FPNL" letters, "-" for a disabled one.
+QString enabled(const TDBNavigator& nav)
+{
+    QString s;
+    for (auto [k, c] : {std::pair{Kind::First, 'F'}, {Kind::Prior, 'P'}, {Kind::Next, 'N'}, {Kind::Last, 'L'}})
+        s += nav.button(k)->isEnabled() ? QChar(c) : QChar('-');
+    return s;
+}
+
+}  // namespace
+
+void DBNavigatorTest::fourEqualButtonsThatTakeNoFocus()
+{
+    TDBNavigator nav;
+    nav.resize(468, 25);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    QCOMPARE(nav.focusPolicy(), Qt::NoFocus);
+    int left = 0;
+    for (Kind k : {Kind::First, Kind::Prior, Kind::Next, Kind::Last}) {
+        QAbstractButton* b = nav.button(k);
+        QCOMPARE(b->geometry(), QRect(left, 0, 117, 25));
+        left += 117;
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY(b->toolTip().isEmpty());
+        QVERIFY(!b->icon().isNull());
+        const bool repeats = k == Kind::Prior || k == Kind::Next;
+        QCOMPARE(b->autoRepeat(), repeats);
+        if (repeats) {
+            QCOMPARE(b->autoRepeatDelay(), 400);
+            QCOMPARE(b->autoRepeatInterval(), 100);
+        }
+    }
+    QCOMPARE(enabled(nav), QStringLiteral("----"));
+}
+
+void DBNavigatorTest::enableRulesFollowTheResult()
+{
+    QueryFixture f("create table t (a integer);");
+    TDataSource source;
+    source.setDataSet(&f.query);
+    TDBNavigator nav;
+    nav.setDataSource(&source);
+    QCOMPARE(enabled(nav), QStringLiteral("----"));  // closed
+
+    f.run("select a from t");
+    QCOMPARE(enabled(nav), QStringLiteral("----"));  // empty
+    f.run("insert into t values (1)");
+    QCOMPARE(enabled(nav), QStringLiteral("----"));  // no fields
+
+    // Moved as the grid and the navigator move it.
+    auto next = [&] { source.move(&db::TIBQuery::next); };
+    f.run(numbered(3) + "select n from r");
+    QCOMPARE(enabled(nav), QStringLiteral("--NL"));  // first row
+    next();
+    QCOMPARE(enabled(nav), QStringLiteral("FPNL"));  // middle
+    next();
+    // On the third row the end is not known until a fetch reports it.
+    QCOMPARE(enabled(nav), QStringLiteral("FPNL"));
+    next();
+    QCOMPARE(f.query.recNo(), 2);
+    QCOMPARE(enabled(nav), QStringLiteral("FP--"));  // last row
+    f.query.first();
+    QCOMPARE(enabled(nav), QStringLiteral("--NL"));
+
+    f.query.close();
+    QCOMPARE(enabled(nav), QStringLiteral("----"));
+}
+
+void DBNavigatorTest::buttonsMoveTheQuery()
+{
+    QueryFixture f;
+    TDataSource source;
+    source.setDataSet(&f.query);
+    TDBNavigator nav;
+    nav.setDataSource(&source);
+    nav.resize(468, 25);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    f.run(numbered(50) + "select n from r");
+
+    QTest::mouseClick(nav.button(Kind::Next), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 1);
+    QTest::mouseClick(nav.button(Kind::Last), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 49);
+    QVERIFY(f.query.allFetched());
+    QCOMPARE(enabled(nav), QStringLiteral("FP--"));
+    QTest::mouseClick(nav.button(Kind::Prior), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 48);
+    QTest::mouseClick(nav.button(Kind::First), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 0);
+    QCOMPARE(enabled(nav), QStringLiteral("--NL"));
+
+    // Held down, next repeats after its delay.
+    QTest::mousePress(nav.button(Kind::Next), Qt::LeftButton);
+    QTest::qWait(750);
+    QTest::mouseRelease(nav.button(Kind::Next), Qt::LeftButton);
+    QVERIFY2(f.query.recNo() >= 3, qPrintable(QString::number(f.query.recNo())));
+}
+
+QTEST_MAIN(DBNavigatorTest)
+#include "DBNavigatorTest.moc"
