@@ -32,8 +32,12 @@ void addOptions(QCommandLineParser& parser)
 CommandLine failure(const QString& message)
 {
     return {CommandLine::Action::Fail, {},
-            QStringLiteral("%1: %2\nTry '--help' for more information.\n")
-                .arg(QCoreApplication::applicationName(), message)};
+            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), message)};
+}
+
+CommandLine usageError(const QString& message)
+{
+    return failure(message + QStringLiteral("\nTry '--help' for more information."));
 }
 
 CommandLine printing(const QString& text)
@@ -75,7 +79,7 @@ CommandLine parseCommandLine(const QStringList& arguments,
     const QCommandLineOption version = parser.addVersionOption();
     addOptions(parser);
     if (!parser.parse(arguments))
-        return failure(parser.errorText());
+        return usageError(parser.errorText());
     // --help-all comes with the help option; Qt's own options are not ours
     // to list, so it shows the same text.
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
@@ -84,7 +88,7 @@ CommandLine parseCommandLine(const QStringList& arguments,
         return printing(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                       QCoreApplication::applicationVersion()));
     if (!parser.positionalArguments().isEmpty())
-        return failure(QStringLiteral("Unexpected argument '%1'.")
+        return usageError(QStringLiteral("Unexpected argument '%1'.")
                            .arg(parser.positionalArguments().constFirst()));
     return settingsFrom(parser, environment);
 }
