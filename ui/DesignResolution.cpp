@@ -20,8 +20,13 @@ int mulDiv(int value, int numerator, int denominator)
 
 QFont windowFont(int dpi)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // Where the family is missing, font matching falls back by this hint.
+    QFont font;
+    // Where the design's family is missing, DejaVu Sans Condensed comes
+    // closest at this size: text height 13 and a "0" 6 pixels wide, as in the
+    // design, so the captions fit their buttons. Without it, font matching
+    // falls back by the style hint.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(mulDiv(kDesignPixelHeight, dpi, kDesignDpi));
     return font;

@@ -13,8 +13,9 @@ class QWidget;
 inline constexpr int kDesignDpi = 96;
 inline constexpr int kDesignTextHeight = 13;
 
-// "MS Sans Serif" where it exists, else the closest sans serif; 11 pixels
-// high at the design resolution, scaled by dpi / 96.
+// "MS Sans Serif" where it exists, else the closest sans serif (a narrow
+// one where installed); 11 pixels high at the design resolution, scaled by
+// dpi / 96.
 QFont windowFont(int dpi);
 
 // The height of "0" in font: the line height the layout was measured in.

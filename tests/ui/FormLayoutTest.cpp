@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "BoxCatcher.h"
@@ -149,6 +151,20 @@ private slots:
         QVERIFY(form_->Memo1->isReadOnly());
         QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByKeyboard);
         QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    // The captions were measured for the design's narrow font; a wider
+    // substitute cut "Az elérhető táblák mutatása" at both ends.
+    void captionsFitTheirButtons()
+    {
+        for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2}) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(needed <= contents.width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3").arg(button->text()).arg(needed).arg(contents.width())));
+        }
     }
 
     // Escape and Enter on a focused text box press no button: there is no
