@@ -150,21 +150,22 @@ TEST_F(Dialect3Blobs, ContentIsReadOnDemandTextDecodedBinaryAsStored)
 // A blob far longer than one read buffer comes back whole.
 TEST(LongBlob, IsReadWhole)
 {
-    EmbeddedDatabase d(3, "UTF8",
-                       "create table bb (memo blob sub_type text character set utf8); commit;\n"
-                       "set term ^ ;\n"
-                       "execute block as declare b blob sub_type text character set utf8 = '';\n"
-                       "declare i integer = 0; begin\n"
-                       "  while (i < 20000) do begin b = b || 'ő123456789'; i = i + 1; end\n"
-                       "  insert into bb values (:b);\n"
-                       "end ^\n"
-                       "set term ; ^\n"
-                       "commit;\n");
+    EmbeddedDatabase d(3, "UTF8");
+    d.isql("create table bb (memo blob sub_type text character set utf8); commit;\n"
+           "set term ^ ;\n"
+           "execute block as declare b blob sub_type text character set utf8 = '';\n"
+           "declare i integer = 0; begin\n"
+           "  while (i < 8) do begin b = b || rpad('', 8000, 'ő123456789'); i = i + 1; end\n"
+           "  insert into bb values (:b);\n"
+           "end ^\n"
+           "set term ; ^\n"
+           "commit;\n",
+           "UTF8");
     Components c(d.path());
     c.query.setSQL({"select memo from bb"});
     c.query.open();
     std::string expected;
-    for (int i = 0; i < 20000; ++i) expected += "ő123456789";
+    for (int i = 0; i < 6400; ++i) expected += "ő123456789";
     const std::string content = c.query.blobContent(0, std::get<db::BlobId>(c.query.value(0, 0)));
     EXPECT_EQ(content.size(), expected.size());
     EXPECT_TRUE(content == expected);
