@@ -25,5 +25,8 @@ void BoxCatcher::closeOpenBox()
         return;
     boxes_.append({box->windowTitle(), box->text(), box->icon(), box->windowModality(),
                    static_cast<int>(box->buttons().size())});
-    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->reject();
 }

@@ -58,13 +58,8 @@ private slots:
     void guardedShowsTheFailureAndStopsIt()
     {
         BoxCatcher catcher;
-        bool reachedEnd = false;
-        const bool ran = guarded([&] {
-            throw std::runtime_error("Transaction is not active");
-            reachedEnd = true;
-        });
+        const bool ran = guarded([] { throw std::runtime_error("Transaction is not active"); });
         QVERIFY(!ran);
-        QVERIFY(!reachedEnd);
         QCOMPARE(catcher.texts(), QStringList{"Transaction is not active."});
     }
 
