@@ -186,6 +186,8 @@ void TIBQuery::dropResult()
 
 int TIBQuery::fetchedRowCount() const { return impl_->rows ? impl_->rows->rowCount() : 0; }
 
+std::size_t TIBQuery::cacheBytesHeld() const { return impl_->rows ? impl_->rows->bytesHeld() : 0; }
+
 int TIBQuery::fetchMore(int count)
 {
     if (!active_ || allFetched_ || count <= 0) return 0;

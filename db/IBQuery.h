@@ -2,6 +2,7 @@
 // TIBQuery: one statement, its result fields and its rows, fetched from the
 // server on demand and cached both ways until the query closes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,8 @@ public:
 
     // Client-library fetch calls made since the query was made.
     std::uint64_t serverFetchCount() const { return serverFetches_; }
+    // Bytes of memory the fetched rows take, bookkeeping included.
+    std::size_t cacheBytesHeld() const;
 
     void addListener(TIBQueryListener* listener);
     void removeListener(TIBQueryListener* listener);
