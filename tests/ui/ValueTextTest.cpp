@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "QueryFixture.h"
 #include "ui/ValueText.h"
 
 Q_DECLARE_METATYPE(db::FieldValue)
@@ -13,6 +14,7 @@ private slots:
     void cellTextByType_data();
     void cellTextByType();
     void formatsFollowTheLocaleGiven();
+    void pickTextReadsWholeBlobs();
 };
 
 namespace {
@@ -105,6 +107,26 @@ void ValueTextTest::formatsFollowTheLocaleGiven()
     QCOMPARE(cellText(field, db::Date{2024, 3, 5}, us), QStringLiteral("3/5/24"));
     // en_US's long time holds an AM/PM marker besides its zone.
     QCOMPARE(cellText(field, db::TimeOfDay{15, 4, 5, 0}, us), QStringLiteral("3:04:05 PM"));
+}
+
+// The grid shows placeholders; picking reads the blob's whole content.
+void ValueTextTest::pickTextReadsWholeBlobs()
+{
+    QueryFixture f("create table t (c char(6), memo blob sub_type text, bin blob sub_type binary);"
+                   "insert into t values ('ab', 'Árvíztűrő tükörfúrógép', x'00FF41');"
+                   "insert into t values (null, null, null);");
+    // A memo longer than one segment comes back whole.
+    f.run("update t set memo = memo || lpad('', 30000, 'x') || lpad('', 30000, 'x') || lpad('', 10000, 'x')"
+          " where c = 'ab'");
+    f.run("select c, memo, bin from t order by c nulls last");
+    f.query.last();
+    QCOMPARE(pickText(f.query, 0, 0, kC), QStringLiteral("ab    "));
+    QCOMPARE(pickText(f.query, 0, 1, kC), QStringLiteral("Árvíztűrő tükörfúrógép") + QString(70000, u'x'));
+    QCOMPARE(pickText(f.query, 0, 2, kC), QString::fromLatin1("\0\xFF" "A", 3));
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(pickText(f.query, 1, column, kC), QString());
+        QCOMPARE(pickText(f.query, -1, column, kC), QString());
+    }
 }
 
 QTEST_APPLESS_MAIN(ValueTextTest)
