@@ -120,6 +120,20 @@ TEST(DatabaseClose, FailingDetachThrowsAndLeavesItConnected)
     EXPECT_FALSE(c.database.connected());
 }
 
+// Destroying the components is not a way to commit: only close, commit and
+// disconnect make work permanent.
+TEST(ComponentDestruction, RollsBackWorkThatWasNeverCommitted)
+{
+    EmbeddedDatabase d(1, "WIN1250", kTable);
+    {
+        Components c(d.path());
+        c.query.setSQL({"insert into t values (1, 'dropped')"});
+        c.query.open();
+        ASSERT_TRUE(c.transaction.inTransaction());
+    }
+    EXPECT_EQ(d.isql("select name from t;").find("dropped"), std::string::npos);
+}
+
 TEST(TransactionStart, RefusesWhenTheDatabaseIsNotOpenOrWhenActive)
 {
     EmbeddedDatabase d;
