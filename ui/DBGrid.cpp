@@ -23,7 +23,10 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override
     {
+        // The base leaves the painter clipped to nothing.
+        painter->save();
         QHeaderView::paintSection(painter, rect, section);
+        painter->restore();
         if (section != view_->currentIndex().row())
             return;
         const QPoint c = rect.center();

@@ -14,6 +14,7 @@ class DBGridTest : public QObject {
     Q_OBJECT
 private slots:
     void columnsFollowFieldsAndTitles();
+    void indicatorMarksTheCurrentRow();
     void firstScreenFetchesOnlyWhatItShows();
     void rowKeysMoveTheQuery_data();
     void rowKeysMoveTheQuery();
@@ -112,6 +113,31 @@ void DBGridTest::columnsFollowFieldsAndTitles()
     QCOMPARE(titles->count(), 1);
     QCOMPARE(s.source.headerData(0, Qt::Horizontal).toString(), QString());
     QCOMPARE(s.grid.selectedField(), -1);
+}
+
+// Dark pixels in a row's part of the indicator column.
+int darkPixels(QHeaderView* indicator, int row)
+{
+    const QImage image = indicator->viewport()->grab().toImage();
+    int dark = 0;
+    const int top = indicator->sectionViewportPosition(row);
+    for (int y = top + 2; y < top + indicator->sectionSize(row) - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            dark += qGray(image.pixel(x, y)) < 80;
+    return dark;
+}
+
+void DBGridTest::indicatorMarksTheCurrentRow()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(numbered(4) + "select n from r");
+    f.query.moveTo(2);
+    QHeaderView* indicator = s.grid.verticalHeader();
+    QVERIFY(darkPixels(indicator, 2) > 4);
+    for (int row : {0, 1, 3})
+        QCOMPARE(darkPixels(indicator, row), 0);
+    QCOMPARE(s.source.headerData(2, Qt::Vertical).toString(), QString());
 }
 
 // The view keeps asking while its last row is on screen; the batch is the
