@@ -14,7 +14,7 @@ packages=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # screenshots under a virtual display
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
 )
 
 declare -A installed=()
