@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ struct DpbCase {
     const char* name;
     std::vector<std::string> params;
     std::string expected;
+    friend void PrintTo(const DpbCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DatabaseParameterBlock : public testing::TestWithParam<DpbCase> {};
@@ -69,6 +72,7 @@ struct TpbCase {
     const char* name;
     std::vector<std::string> params;
     std::string expected;
+    friend void PrintTo(const TpbCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TransactionParameterBlock : public testing::TestWithParam<TpbCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Components.h"
 #include "Expect.h"
 #include "ServerDatabase.h"
@@ -69,6 +71,7 @@ struct FailingRunCase {
     const char* name;
     std::vector<std::string> lines;
     bool clientError;
+    friend void PrintTo(const FailingRunCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailingRun : public Procedures, public testing::WithParamInterface<FailingRunCase> {};
@@ -133,6 +136,7 @@ TEST_F(Procedures, TheCatalogueQueryListsTheUserTablesInDialect1)
 struct ConnectFailureCase {
     const char* name;
     bool onServer;  // else a missing embedded file
+    friend void PrintTo(const ConnectFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConnectFailure : public testing::TestWithParam<ConnectFailureCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Components.h"
 #include "EmbeddedDatabase.h"
 #include "Expect.h"
@@ -43,6 +45,7 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> lines;
     const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenRefusal : public testing::TestWithParam<RefusalCase> {
@@ -98,6 +101,7 @@ struct ServerErrorCase {
     std::string message;
     long sqlCode;
     long ibErrorCode;
+    friend void PrintTo(const ServerErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenServerError : public testing::TestWithParam<ServerErrorCase> {};
@@ -195,6 +199,7 @@ struct NoCursorCase {
     const char* sql;
     const char* witnessSql;  // run by isql afterwards
     const char* witness;     // what it must print
+    friend void PrintTo(const NoCursorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenWithoutCursor : public testing::TestWithParam<NoCursorCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 
 #include "Components.h"
@@ -51,6 +53,7 @@ struct FieldCase {
     int displayWidth;
     bool numeric;
     FieldValue value;
+    friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.column; }
 };
 
 class Dialect3Values : public testing::TestWithParam<FieldCase> {
@@ -176,6 +179,7 @@ struct Dialect1Case {
     const char* sql;
     FieldType type;
     FieldValue value;
+    friend void PrintTo(const Dialect1Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Dialect1Values : public testing::TestWithParam<Dialect1Case> {
