@@ -47,7 +47,7 @@ public:
 signals:
     // Also the listener's notification of the same name and signature: the
     // query's current-row change is re-emitted as this signal.
-    void currentRowChanged(int row);
+    void currentRowChanged(int row) override;
     // The query opened or closed, or rows arrived.
     void stateChanged();
 
