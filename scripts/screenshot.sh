@@ -18,11 +18,24 @@ source "$root/scripts/embedded-env.sh"
 
 work=$(mktemp -d)
 xvfb_pid="" app_pid=""
+# Asks a child to end, then forces it after 5 s: the embedded Firebird
+# engine takes SIGTERM for itself, and a program with a box open keeps going.
+end_process() {
+  local pid=$1 state
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || break
+    [[ $state != Z ]] || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 cleanup() {
   local pid
   for pid in $app_pid $xvfb_pid; do
-    kill -TERM "$pid" 2>/dev/null || continue
-    wait "$pid" 2>/dev/null || true
+    end_process "$pid"
   done
   rm -rf -- "$work"
 }
