@@ -1,0 +1,55 @@
+#include "BenchDatabase.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+namespace {
+
+std::string fillScript(const std::string& path, int rows) {
+    return "create database '" + path + "' page_size 16384 default character set WIN1250;\n"
+           "create table big (id integer not null primary key, name varchar(40),"
+           " city char(20), amount numeric(15,2), created timestamp, note varchar(200));\n"
+           "commit;\n"
+           "set term ^;\n"
+           "execute block as declare i integer = 0; begin\n"
+           "  while (i < " + std::to_string(rows) + ") do begin\n"
+           "    insert into big values (:i, 'Név ' || :i || ' Kovács Árpád',"
+           "      case mod(:i, 4) when 0 then 'Budapest' when 1 then 'Győr'"
+           "        when 2 then 'Szeged' else 'Pécs' end,"
+           "      :i * 1.25, dateadd(:i second to timestamp '2024-01-01 08:00:00'),"
+           "      case when mod(:i, 4) = 3 then null"
+           "        else 'Megjegyzés a(z) ' || :i || '. sorhoz, árvíztűrő tükörfúrógép' end);\n"
+           "    i = i + 1;\n"
+           "  end\n"
+           "end^\n"
+           "set term ;^\n"
+           "commit;\n";
+}
+
+}  // namespace
+
+std::string benchDatabase(const std::string& folder, int rows) {
+    std::filesystem::create_directories(folder);
+    const auto path = std::filesystem::absolute(folder + "/big" + std::to_string(rows) + ".fdb").string();
+    if (std::filesystem::exists(path))
+        return path;
+    const auto partial = path + ".partial";
+    std::filesystem::remove(partial);
+    const auto script = folder + "/fill.sql";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        const auto text = fillScript(partial, rows);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const auto command = "isql-fb -q -ch UTF8 -user SYSDBA -i '" + script + "' > '" + folder + "/fill.log' 2>&1";
+    std::fprintf(stderr, "making %s (%d rows) once...\n", path.c_str(), rows);
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("isql-fb could not make the benchmark database; see " + folder + "/fill.log");
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+}  // namespace bench

@@ -1,0 +1,15 @@
+#pragma once
+// The benchmark's databases: made once with isql-fb and kept on disk, since
+// filling a million rows takes longer than measuring them.
+
+#include <string>
+
+namespace bench {
+
+// Returns the path of a database holding table BIG with `rows` rows of
+// ID integer, NAME varchar(40), CITY char(20), AMOUNT numeric(15,2),
+// CREATED timestamp, NOTE varchar(200) (NULL in every fourth row).
+// Made under `folder` on first use.
+std::string benchDatabase(const std::string& folder, int rows);
+
+}  // namespace bench

@@ -1,0 +1,41 @@
+#pragma once
+// A connection with its transaction and query, wired as the window wires them.
+
+#include <string>
+
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTransaction.h"
+#include "db/Procedures.h"
+
+namespace bench {
+
+inline const char* kSelectAll = "select * from big";
+
+struct Session {
+    db::TIBDatabase database;
+    db::TIBTransaction transaction;
+    db::TIBQuery query;
+
+    explicit Session(const std::string& path) {
+        database.DatabaseName = path;
+        database.Params = {"user_name=SYSDBA"};
+        database.DefaultTransaction = &transaction;
+        transaction.setDefaultDatabase(&database);
+        query.setDatabase(&database);
+        query.setTransaction(&transaction);
+        db::connect(database, transaction);
+    }
+    ~Session() {
+        try {
+            db::disconnect(database, transaction, query);
+        } catch (...) {
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void run() { db::runStatement(query, transaction, {kSelectAll}); }
+};
+
+}  // namespace bench

@@ -1,0 +1,96 @@
+#include "UiFigures.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "Session.h"
+#include "Timing.h"
+#include "ui/DBGrid.h"
+#include "ui/DataSource.h"
+#include "ui/Unit1.h"
+
+namespace bench {
+
+void gridFigure(Report& report, const std::string& bigDb, double rawSeconds, int repetitions) {
+    Session session(bigDb);
+    TDataSource source;
+    source.setDataSet(&session.query);
+    TDBGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(497, 225);
+    grid.show();
+    std::vector<double> firstScreen, ctrlEnd;
+    for (int i = 0; i < repetitions; ++i) {
+        firstScreen.push_back(secondsOf([&] {
+            session.run();
+            QApplication::processEvents();
+        }));
+        ctrlEnd.push_back(secondsOf([&] {
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+            QApplication::processEvents();
+        }));
+        if (!session.query.allFetched() || session.query.recNo() != session.query.fetchedRowCount() - 1)
+            throw std::runtime_error("Ctrl+End did not reach the last row");
+    }
+    report.info("grid first screen", median(firstScreen), "s");
+    report.ratio("grid Ctrl+End / raw", median(ctrlEnd), rawSeconds, 1.35);
+}
+
+namespace {
+
+double childSeconds(const std::string& selfPath, const std::string& mode, const std::string& database) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return secondsOf([&] {
+        child.start(QString::fromStdString(selfPath),
+                    {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+            throw std::runtime_error("start child '" + mode + "' failed");
+    });
+}
+
+}  // namespace
+
+void startFigure(Report& report, const std::string& selfPath, const std::string& demoDb, int repetitions) {
+    std::vector<double> program, baseline;
+    for (int i = 0; i < repetitions; ++i) {
+        baseline.push_back(childSeconds(selfPath, "baseline", demoDb));
+        program.push_back(childSeconds(selfPath, "program", demoDb));
+    }
+    report.info("start baseline (bare window)", median(baseline), "s");
+    report.ratio("start / baseline", median(program), median(baseline), 1.3);
+}
+
+int startChild(const std::string& mode, const std::string& database) {
+    int argc = 1;
+    char name[] = "lekerdez";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    // Quit once the shown window has been painted: the event loop reaches
+    // the zero timer only after the first expose has been handled.
+    QTimer::singleShot(0, &app, &QApplication::quit);
+    if (mode == "program") {
+        db::ConnectionSettings settings;
+        settings.databaseName = database;
+        TForm1 form(settings);
+        form.show();
+        app.exec();
+        form.close();
+        return form.Memo2->toPlainText().isEmpty() ? 1 : 0;
+    }
+    db::TIBDatabase connection;
+    connection.DatabaseName = database;
+    connection.Params = {"user_name=SYSDBA"};
+    connection.open();
+    QWidget window;
+    window.resize(784, 535);
+    window.show();
+    app.exec();
+    connection.close();
+    return 0;
+}
+
+}  // namespace bench

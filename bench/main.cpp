@@ -1,0 +1,70 @@
+// lekerdez-bench: measures the data path against the client library's own
+// fetch loop and prints one line per figure. Exits non-zero when a target
+// fails. Not a test: nothing here runs under CTest.
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "BenchDatabase.h"
+#include "QueryFigures.h"
+#include "Session.h"
+#include "RawFetch.h"
+#include "Timing.h"
+#include "UiFigures.h"
+
+namespace {
+
+std::string demoDatabase(const std::string& folder) {
+    const auto path = std::filesystem::absolute(folder + "/demo.gdb").string();
+    if (!std::filesystem::exists(path)) {
+        const std::string command =
+            "bash '" LEKERDEZ_SOURCE_DIR "/scripts/make-demo-db.sh' '" + path + "' > /dev/null";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("could not make the demo database");
+    }
+    return path;
+}
+
+int runBenchmark(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Measures the data path of lekerdez.");
+    parser.addHelpOption();
+    parser.addOption({"quick", "A smaller run (200,000 rows, fewer repetitions)."});
+    parser.addOption({"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
+    parser.process(app);
+
+    const bool quick = parser.isSet("quick");
+    const bench::Sizes sizes{quick ? 200000 : 1000000, 1000, quick ? 3 : 5};
+    const auto folder = parser.value("data").toStdString();
+    const auto bigDb = bench::benchDatabase(folder, sizes.bigRows);
+    const auto smallDb = bench::benchDatabase(folder, sizes.smallRows);
+
+    bench::Report report;
+    bench::queryFigures(report, bigDb, smallDb, sizes);
+    const double raw = bench::medianSeconds(sizes.repetitions, [&] {
+        bench::rawFetchAll(bigDb, bench::kSelectAll, false);
+    });
+    bench::gridFigure(report, bigDb, raw, sizes.repetitions);
+    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(), demoDatabase(folder),
+                       quick ? 5 : 10);
+    std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
+    return report.allPassed() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 4 && std::string(argv[1]) == "--start-child")
+            return bench::startChild(argv[2], argv[3]);
+        return runBenchmark(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lekerdez-bench: %s\n", e.what());
+        return 2;
+    }
+}
