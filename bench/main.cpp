@@ -59,6 +59,9 @@ int runBenchmark(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The figures are about data, not a screen: measure off-screen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
         if (argc == 4 && std::string(argv[1]) == "--start-child")
             return bench::startChild(argv[2], argv[3]);
