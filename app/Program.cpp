@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "Settings.h"
+#include "TerminationSignals.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -17,16 +18,25 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// The window, or null after the fatal box. The settings, password included,
-// end with this function: the connection keeps what it needs.
-std::unique_ptr<TForm1> makeMainWindow(CommandLine commandLine)
+// Makes the main window and hands it the termination signals, shows it and
+// runs the message loop. The settings, password included, end with this
+// function: the connection keeps what it needs.
+int runMainWindow(CommandLine commandLine)
 {
+    std::unique_ptr<TForm1> window;
+    std::unique_ptr<TTerminationSignals> termination;
     try {
-        return std::make_unique<TForm1>(commandLine.settings);
+        window = std::make_unique<TForm1>(commandLine.settings);
+        termination = std::make_unique<TTerminationSignals>(window.get());
     } catch (const std::exception& error) {
         showFatalBox(error);
-        return nullptr;
+        return 1;
     }
+    window->show();
+    const int exitCode = QApplication::exec();
+    termination.reset();
+    window.reset();
+    return exitCode;
 }
 
 }  // namespace
@@ -44,11 +54,5 @@ int runProgram(const QStringList& arguments, const QProcessEnvironment& environm
     case CommandLine::Action::Run:
         break;
     }
-    std::unique_ptr<TForm1> window = makeMainWindow(std::move(commandLine));
-    if (!window)
-        return 1;
-    window->show();
-    const int exitCode = QApplication::exec();
-    window.reset();
-    return exitCode;
+    return runMainWindow(std::move(commandLine));
 }

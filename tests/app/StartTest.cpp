@@ -1,6 +1,9 @@
 // The program's whole run on a real embedded database: settings, the main
 // window, the message loop, and the exit code when the window closes.
 
+#include <csignal>
+#include <functional>
+
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -23,6 +26,8 @@ int runOn(const std::string& database)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(std::function<void()>)
+
 class StartTest : public QObject {
     Q_OBJECT
 private slots:
@@ -33,14 +38,19 @@ private slots:
 
 void StartTest::runsUntilClosedAndCommits_data()
 {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Kilép") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<std::function<void()>>("close");
+    QTest::newRow("Kilép") << std::function<void()>([] { Form1->Button2->click(); });
+    // What the window system sends for the close box.
+    QTest::newRow("close box") << std::function<void()>([] { Form1->windowHandle()->close(); });
+    // The embedded engine catches these signals and ignores them; the
+    // program must end as by the close box.
+    QTest::newRow("SIGTERM") << std::function<void()>([] { std::raise(SIGTERM); });
+    QTest::newRow("SIGINT") << std::function<void()>([] { std::raise(SIGINT); });
 }
 
 void StartTest::runsUntilClosedAndCommits()
 {
-    QFETCH(bool, closeBox);
+    QFETCH(std::function<void()>, close);
     ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
     BoxCatcher catcher;
     QString editorAtStart;
@@ -48,10 +58,7 @@ void StartTest::runsUntilClosedAndCommits()
         editorAtStart = Form1->Memo2->toPlainText();
         Form1->Memo2->setPlainText(QStringLiteral("insert into t1 values (42)"));
         Form1->Button3Click();
-        if (closeBox)
-            Form1->windowHandle()->close();  // what the window system sends for the close box
-        else
-            Form1->Button2->click();
+        close();
     });
 
     QCOMPARE(runOn(database.path()), 0);

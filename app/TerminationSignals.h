@@ -1,0 +1,32 @@
+#pragma once
+// SIGINT and SIGTERM close the main window as its close box does. Without
+// this they would do nothing at all: the embedded Firebird engine takes both
+// signals for itself when it starts, and its handler does not end the program.
+
+#include <csignal>
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+class TTerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    // Takes both signals over until destroyed. Make it after the window, once
+    // the engine has set its own handlers; only one may exist at a time.
+    explicit TTerminationSignals(QWidget* window);
+    // Gives the signals back to the handlers found at construction.
+    ~TTerminationSignals() override;
+
+    TTerminationSignals(const TTerminationSignals&) = delete;
+    TTerminationSignals& operator=(const TTerminationSignals&) = delete;
+
+private:
+    void closeWindow();
+
+    QWidget* window_;
+    QSocketNotifier* notifier_;
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
