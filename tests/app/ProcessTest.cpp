@@ -77,6 +77,7 @@ void ProcessTest::endsBeforeAnyWindow()
     program.setProcessEnvironment(environment);
     program.start(qEnvironmentVariable("LEKERDEZ_BINARY_DIR") + QStringLiteral("/lekerdez"),
                   arguments);
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     QVERIFY2(program.waitForFinished(20000), "the program did not end by itself");
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
