@@ -357,23 +357,29 @@ void TDBGrid::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
 }
 
+// The first click has made the clicked cell current; a double click that
+// arrives without it (synthesized) does the same before it is reported.
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit dblClick();
-    else
+    if (event->button() != Qt::LeftButton) {
         QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
+    emit dblClick();
 }
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == verticalHeader()->viewport() && indicatorEvent(event))
+        return true;
     if (isLeftDoubleClick(event)) {
         // Eaten: the title's own double click would resize its column.
         emit dblClick();
         return true;
     }
-    if (watched == verticalHeader()->viewport() && indicatorEvent(event))
-        return true;
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)
         && refusesText(static_cast<QKeyEvent*>(event)->text()))
         return true;
@@ -383,16 +389,20 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
-// A press on the indicator column moves only the current row.
+// A press on the indicator column moves only the current row; so does a
+// double click, which is then reported. Nothing else reaches the header.
 bool TDBGrid::indicatorEvent(QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonPress)
+    const bool doubleClick = isLeftDoubleClick(event);
+    if (event->type() != QEvent::MouseButtonPress && !doubleClick)
         return false;
     auto* press = static_cast<QMouseEvent*>(event);
     const int row = verticalHeader()->logicalIndexAt(press->position().toPoint());
     setFocus(Qt::MouseFocusReason);
-    if (press->button() == Qt::LeftButton && row >= 0 && source_)
+    if (press->button() == Qt::LeftButton && row >= 0 && source_ && row != source_->currentRow())
         moveRowTo(row);
+    if (doubleClick)
+        emit dblClick();
     return true;
 }
 

@@ -33,22 +33,25 @@ int TDataSource::currentRow() const { return open_ ? query_->recNo() : -1; }
 
 void TDataSource::setCurrentRow(int row)
 {
-    if (open_ && row != query_->recNo())
-        moveWatchingTheEnd([&] { query_->moveTo(row); });
+    if (!open_ || row == query_->recNo())
+        return;
+    const bool endKnown = query_->allFetched();
+    query_->moveTo(row);
+    announceFoundEnd(endKnown);
 }
 
 void TDataSource::move(void (db::TIBQuery::*step)())
 {
-    if (open_)
-        moveWatchingTheEnd([&] { (query_->*step)(); });
+    if (!open_)
+        return;
+    const bool endKnown = query_->allFetched();
+    (query_->*step)();
+    announceFoundEnd(endKnown);
 }
 
-template <class Move>
-void TDataSource::moveWatchingTheEnd(Move&& move)
+void TDataSource::announceFoundEnd(bool endKnownBefore)
 {
-    const bool endKnown = query_->allFetched();
-    move();
-    if (!endKnown && query_->allFetched())
+    if (!endKnownBefore && query_->allFetched())
         emit stateChanged();
 }
 
@@ -152,8 +155,10 @@ void TDataSource::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    const bool endKnown = query_->allFetched();
     try {
-        moveWatchingTheEnd([&] { query_->fetchMore(batch_); });
+        query_->fetchMore(batch_);
+        announceFoundEnd(endKnown);
     } catch (const std::exception& e) {
         // Only the rows the query reported have been added; the rest of the
         // result stays unfetched rather than being taken as its end.

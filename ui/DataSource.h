@@ -56,8 +56,8 @@ private:
     void queryClosed() override;
     void rowsFetched(int first, int last) override;
     void resetTo(bool open);
-    template <class Move>
-    void moveWatchingTheEnd(Move&& move);
+    // Tells the views when a fetch found the end of the result.
+    void announceFoundEnd(bool endKnownBefore);
 
     db::TIBQuery* query_ = nullptr;
     int batch_ = 1;

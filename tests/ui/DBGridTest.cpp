@@ -283,21 +283,32 @@ void DBGridTest::followsTheQueryMovedElsewhere()
 void DBGridTest::doubleClickMakesTheRightCellCurrent_data()
 {
     QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("withFirstClick");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     // The current cell before the double click is row 1, column 1.
-    QTest::newRow("data cell") << "cell" << 2 << 2;
-    QTest::newRow("indicator: only the row") << "indicator" << 0 << 1;
-    QTest::newRow("title: nothing moves") << "title" << 1 << 1;
-    QTest::newRow("empty area: nothing moves") << "empty" << 1 << 1;
-    QTest::newRow("open editor") << "editor" << 1 << 1;
+    QTest::newRow("data cell") << "cell" << true << 2 << 2;
+    QTest::newRow("data cell, double click event alone") << "cell" << false << 2 << 2;
+    QTest::newRow("indicator: only the row") << "indicator" << true << 0 << 1;
+    QTest::newRow("indicator, double click event alone") << "indicator" << false << 0 << 1;
+    QTest::newRow("title: nothing moves") << "title" << true << 1 << 1;
+    QTest::newRow("empty area: nothing moves") << "empty" << true << 1 << 1;
+    QTest::newRow("open editor") << "editor" << true << 1 << 1;
 }
 
 void DBGridTest::doubleClickMakesTheRightCellCurrent()
 {
     QFETCH(QString, where);
+    QFETCH(bool, withFirstClick);
     QFETCH(int, row);
     QFETCH(int, column);
+    // What QTest::mouseDClick sends to a widget: the double click event only.
+    auto doubleClick = [&](QWidget* widget, QPoint at) {
+        if (withFirstClick)
+            ::doubleClick(widget, at);
+        else
+            QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    };
     QueryFixture f;
     Shown s(f.query);
     f.run(numbered(3) + kThreeColumns);
