@@ -15,7 +15,8 @@ public:
     // Stops listening to the query; does not own it.
     ~TDataSource() override;
 
-    // Listens to query (may be null) and resets the model to its state.
+    // Listens to query (may be null; not owned, and it must outlive the data
+    // source or be replaced first) and resets the model to its state.
     void setDataSet(db::TIBQuery* query);
     db::TIBQuery* dataSet() const { return query_; }
     // Rows one fetchMore pulls; at least 1.
