@@ -31,6 +31,22 @@ EIBInterBaseError errorFromStatus(const ISC_STATUS* status, const char* operatio
                              static_cast<long>(status[1]), operation);
 }
 
+bool connectionLost(long ibErrorCode)
+{
+    switch (ibErrorCode) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_conn_lost:
+    case isc_lost_db_connection:
+    case isc_shutdown:
+    case isc_att_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void check(const ISC_STATUS* status, const char* operation)
 {
     if (failed(status)) throw errorFromStatus(status, operation);

@@ -48,6 +48,11 @@ private:
 // client library's lines joined by CR LF, with a final "." removed.
 void check(const ISC_STATUS* status, const char* operation);
 
+// True for the primary error codes that mean the connection is gone for
+// good (network failures and shutdowns): the server has ended or will end
+// its transactions itself, and no call on its handles can succeed again.
+bool connectionLost(long ibErrorCode);
+
 // Builds the exception check() would throw, without throwing it.
 EIBInterBaseError errorFromStatus(const ISC_STATUS* status, const char* operation);
 

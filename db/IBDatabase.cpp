@@ -89,6 +89,15 @@ void TIBDatabase::close()
     check(status, "isc_detach_database");
 }
 
+void TIBDatabase::releaseLostConnection()
+{
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->forgetHandle();
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->unprepare();
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().detach_database(status, &handle_);
+    handle_ = 0;
+}
+
 void TIBDatabase::attachTransaction(TIBTransaction* t)
 {
     if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())

@@ -39,6 +39,10 @@ public:
     // A failing detach throws and leaves the database connected.
     void close();
     bool connected() const { return handle_ != 0; }
+    // For a connection that is gone: forgets the transactions, closes the
+    // queries and detaches, ignoring any failure, so that the client library
+    // frees what it holds. Not connected afterwards.
+    void releaseLostConnection();
 
     // The database's own SQL dialect, read at open (1 when not reported).
     int dbSQLDialect() const { return dbSQLDialect_; }

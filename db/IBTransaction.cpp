@@ -39,6 +39,7 @@ void TIBTransaction::startTransaction()
     if (database_ == nullptr || !database_->connected())
         throw EIBClientError("Cannot perform operation -- DB is not open");
     db::startTransaction(&handle_, database_->handle(), parameterBlock());
+    commitFailed_ = false;
 }
 
 void TIBTransaction::commit()
@@ -47,6 +48,7 @@ void TIBTransaction::commit()
     closeQueries();
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().commit_transaction(status, &handle_);
+    commitFailed_ = handle_ != 0;
     check(status, "isc_commit_transaction");
 }
 

@@ -37,6 +37,8 @@ public:
     // unprepares the queries on this transaction, then commits for good. A
     // failing commit throws and leaves the transaction active.
     void commit();
+    // True while the live transaction has already failed to commit once.
+    bool commitFailed() const { return commitFailed_ && inTransaction(); }
     // Refuses when not active; closes the queries, then rolls back.
     void rollback();
     // True exactly while the server transaction handle is live. A COMMIT or
@@ -61,6 +63,7 @@ private:
 
     TIBDatabase* database_ = nullptr;
     isc_tr_handle handle_ = 0;
+    bool commitFailed_ = false;
     std::vector<TIBQuery*> queries_;
 };
 

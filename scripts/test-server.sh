@@ -9,6 +9,9 @@
 #       conf/     its configuration (FIREBIRD), lock/ its lock files
 #       server.log  its standard output and error
 #   test-server.sh stop DIR    stop it and remove DIR entirely
+#   test-server.sh halt DIR    stop it (SIGKILL, as in a crash) but keep DIR
+#   test-server.sh resume DIR  start a halted server again on its old port,
+#                              with its databases and password
 #
 # The server is also stopped, and DIR removed, when the process that ran
 # "start" ends without running "stop".
@@ -68,6 +71,29 @@ wait_gone() {
     sleep 0.1
   done
   ! is_our_server "$pid" "$dir"
+}
+
+# Ends the server at once, as a crash would.
+halt_server() {
+  local dir=$1 pid
+  [[ -f $dir/pid ]] || die "$dir has no server"
+  pid=$(<"$dir/pid")
+  is_our_server "$pid" "$dir" || return 0
+  kill -KILL "$pid" 2>/dev/null || true
+  wait_gone "$pid" "$dir" 50 || die "server $pid in $dir does not stop"
+}
+
+resume_server() {
+  local dir=$1 port
+  [[ -f $dir/port && -f $dir/conf/firebird.conf ]] || die "$dir holds no halted server"
+  port=$(<"$dir/port")
+  # The old connections' sockets may hold the port for a moment.
+  for _ in $(seq 50); do
+    port_taken "$port" || break
+    sleep 0.1
+  done
+  launch "$dir" "$port" || die "server could not listen on port $port again"
+  (watch_owner "$dir" "$(<"$dir/pid")" "$PPID") </dev/null >/dev/null 2>&1 &
 }
 
 stop_server() {
@@ -202,14 +228,16 @@ start_server() {
 }
 
 main() {
-  [[ $# -eq 2 ]] || die "usage: test-server.sh start|stop DIR"
+  [[ $# -eq 2 ]] || die "usage: test-server.sh start|stop|halt|resume DIR"
   local dir
   dir=$(realpath -m -- "$2")
   [[ $dir != / ]] || die "refusing to use / as the server folder"
   case $1 in
     start) start_server "$dir" ;;
     stop) stop_server "$dir" ;;
-    *) die "usage: test-server.sh start|stop DIR" ;;
+    halt) halt_server "$dir" ;;
+    resume) resume_server "$dir" ;;
+    *) die "usage: test-server.sh start|stop|halt|resume DIR" ;;
   esac
 }
 

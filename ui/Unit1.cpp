@@ -151,14 +151,18 @@ void TForm1::FormCreate()
 void TForm1::Button3Click()
 {
     const QStringList lines = typedLines(*Memo2);
-    db::runStatement(*IBQuery1, *IBTransaction1, toStdLines(lines));
+    const auto notice = db::runStatement(*IBQuery1, *IBTransaction1, toStdLines(lines));
     // One append: an empty line appended alone to an empty log would vanish.
     Memo1->appendPlainText(QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    if (notice)
+        showErrorBox(QString::fromStdString(*notice));
 }
 
 void TForm1::FormClose()
 {
-    db::disconnect(*IBDatabase1, *IBTransaction1, *IBQuery1);
+    // A notice (work given up) is shown, but the window still closes.
+    if (const auto notice = db::disconnect(*IBDatabase1, *IBTransaction1, *IBQuery1))
+        showErrorBox(QString::fromStdString(*notice));
 }
 
 void TForm1::Button1Click()

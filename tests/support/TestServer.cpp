@@ -73,6 +73,16 @@ PrivateServer::~PrivateServer()
     }
 }
 
+void PrivateServer::halt()
+{
+    if (running_) runChecked(scriptCommand("halt", dir_));
+}
+
+void PrivateServer::resume()
+{
+    if (running_) runChecked(scriptCommand("resume", dir_));
+}
+
 void PrivateServer::stop()
 {
     if (!running_) return;

@@ -44,6 +44,10 @@ public:
 
     const ServerInfo& info() const { return info_; }
     void stop();
+    // Kills the server as a crash would, keeping its folder and databases.
+    void halt();
+    // Starts a halted server again on the same folder, port and password.
+    void resume();
 
 private:
     TempDir parent_;

@@ -1,0 +1,179 @@
+// The window when its server dies mid-session, and when the server refuses
+// every commit: each action that needs the server shows the client library's
+// message, nothing hangs, the second Kilép always ends the program, and the
+// work that was pending is not committed.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "TestServer.h"
+#include "WindowKit.h"
+#include "ui/DBGrid.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+const QString kNotice = QStringLiteral("The pending work could not be committed and was rolled back: ");
+
+// 2000 rows of 2000 bytes: far more than the client library buffers, so an
+// open query still has rows to fetch when the server goes.
+const char* const kSetup =
+    "create table t (id integer, filler varchar(2000), memo blob sub_type text);\n"
+    "commit;\n"
+    "set term ^ ;\n"
+    "execute block as declare i integer = 0; begin\n"
+    "  while (i < 2000) do begin\n"
+    "    insert into t values (:i, rpad('', 2000, 'x'), 'note ' || :i); i = i + 1;\n"
+    "  end\n"
+    "end ^\n"
+    "set term ; ^\n"
+    "commit;\n";
+
+bool isLostConnection(const QString& text)
+{
+    return text == QStringLiteral("Error reading data from the connection.")
+        || text == QStringLiteral("Error writing data to the connection.");
+}
+
+// What the box said, in the table's words.
+QString kindOf(const QList<CaughtBox>& boxes)
+{
+    if (boxes.isEmpty())
+        return QStringLiteral("none");
+    if (boxes.size() > 1)
+        return QStringLiteral("several");
+    const QString& text = boxes.first().text;
+    if (isLostConnection(text))
+        return QStringLiteral("lost");
+    if (text.startsWith(kNotice) && isLostConnection(text.mid(kNotice.size())))
+        return QStringLiteral("notice");
+    return QStringLiteral("other: ") + text;
+}
+
+void run(TForm1& form, const QString& statement)
+{
+    form.Memo2->setPlainText(statement);
+    form.Button3->click();
+}
+
+void act(TForm1& form, const QString& action)
+{
+    if (action == QStringLiteral("run"))
+        run(form, QStringLiteral("select * from t"));
+    else if (action == QStringLiteral("end"))
+        QTest::keyClick(form.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    else if (action == QStringLiteral("pick memo")) {
+        TDBGrid& grid = *form.DBGrid1;
+        const QModelIndex cell = grid.model()->index(0, 2);
+        grid.scrollTo(cell);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    } else if (action == QStringLiteral("Kilép"))
+        form.Button2->click();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
+}
+
+db::ConnectionSettings settingsFor(const testsupport::ServerInfo& info, const std::string& name)
+{
+    db::ConnectionSettings settings;
+    settings.databaseName = name;
+    settings.userName = "SYSDBA";
+    settings.password = info.password;
+    return settings;
+}
+
+}  // namespace
+
+class LostServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    // before: what ran while the server was up; then each action in turn,
+    // and what the box said after it ("none", "lost", "notice").
+    void eachActionReportsAndTheProgramCanEnd_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("after connect") << QString() << QStringList{"run", "Kilép"}
+                                       << QStringList{"lost", "notice"};
+        QTest::newRow("rows still to fetch")
+            << QStringLiteral("select * from t") << QStringList{"end", "pick memo", "run", "Kilép"}
+            << QStringList{"lost", "lost", "lost", "notice"};
+        QTest::newRow("update pending")
+            << QStringLiteral("update t set id = id + 10000") << QStringList{"Kilép", "Kilép"}
+            << QStringList{"lost", "notice"};
+    }
+    void eachActionReportsAndTheProgramCanEnd()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, boxes);
+        testsupport::PrivateServer server;
+        const std::string name = server.info().databaseName("lost.fdb");
+        testsupport::createDatabase(name, 3, "UTF8", server.info().login());
+        testsupport::isql(name, kSetup, server.info().login());
+        std::unique_ptr<TForm1> form = openWindow(settingsFor(server.info(), name));
+        BoxCatcher catcher;
+        if (!before.isEmpty())
+            run(*form, before);
+        QVERIFY(catcher.boxes().isEmpty());
+        server.halt();
+
+        for (int i = 0; i < actions.size(); ++i) {
+            QVERIFY2(form->isVisible(), qPrintable(QStringLiteral("closed before ") + actions[i]));
+            const qsizetype seen = catcher.boxes().size();
+            act(*form, actions[i]);
+            QCOMPARE(kindOf(catcher.boxes().mid(seen)), boxes[i]);
+        }
+        QVERIFY(!form->isVisible());
+        form.reset();
+
+        server.resume();
+        const std::string rows = testsupport::isql(
+            name, "select 'rows ' || count(*) || ' top ' || max(id) from t;", server.info().login());
+        QVERIFY2(rows.find("rows 2000 top 1999") != std::string::npos, rows.c_str());
+    }
+
+    // A commit trigger refuses while the flag table holds a row: the first
+    // Kilép shows the refusal and keeps the window, the second gives up the
+    // work, says so and closes.
+    void commitRefusedForGoodClosesOnTheSecondKilep()
+    {
+        ScratchDatabase database(3, "UTF8",
+                                 "create table t (id integer);\n"
+                                 "create table flag (x integer);\n"
+                                 "create exception e_refused 'commit refused by the flag';\n"
+                                 "commit;\n"
+                                 "set term ^ ;\n"
+                                 "create trigger refuse_commit on transaction commit as begin\n"
+                                 "  if (exists(select * from flag)) then exception e_refused;\n"
+                                 "end ^\n"
+                                 "set term ; ^\n");
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        run(*form, QStringLiteral("execute block as begin insert into t values (7); "
+                                  "insert into flag values (1); end"));
+        QVERIFY(catcher.boxes().isEmpty());
+
+        form->Button2->click();
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts().last().contains(QStringLiteral("commit refused by the flag")),
+                 qPrintable(catcher.texts().last()));
+        QVERIFY(form->isVisible());
+
+        form->Button2->click();
+        QCOMPARE(catcher.boxes().size(), 2);
+        QVERIFY2(catcher.texts().last().startsWith(kNotice + QStringLiteral("exception ")),
+                 qPrintable(catcher.texts().last()));
+        QVERIFY(!form->isVisible());
+        form.reset();
+        QVERIFY(database.isql("select 'rows ' || count(*) from t;").find("rows 0") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(LostServerTest)
+#include "LostServerTest.moc"
