@@ -1,0 +1,156 @@
+// Bad input at the window: each case ends in a clear error box or in plain
+// working order, never in a crash or a hang.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "ui/DBGrid.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+void run(TForm1& form, const QString& statement)
+{
+    form.Memo2->setPlainText(statement);
+    form.Button3->click();
+}
+
+void doubleClickCell(TDBGrid& grid, int row, int column)
+{
+    const QModelIndex cell = grid.model()->index(row, column);
+    grid.scrollTo(cell);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString wideSelect(int columns)
+{
+    QStringList items;
+    for (int i = 0; i < columns; ++i)
+        items << QStringLiteral("%1 as c%1").arg(i);
+    return QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database");
+}
+
+}  // namespace
+
+class BadInputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    // A statement, then what the box says ("" for none) and, without a box,
+    // the grid's column count and the log's growth in lines.
+    void statements_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("columns");
+        // In lines of 64 bytes, as a pasted script has them: one line of a
+        // MiB takes Qt's text layout minutes to wrap.
+        const QString line = QString(63, QLatin1Char('x')) + QLatin1Char('\n');
+        QTest::newRow("1 MiB statement") << QStringLiteral("select 1 from rdb$database /*\n%1*/")
+                                                .arg(line.repeated(16384))
+                                         << QString() << 1;
+        QTest::newRow("ends inside a quote") << QStringLiteral("select 'abc from rdb$database")
+                                             << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in string detected.")
+                                             << 0;
+        QTest::newRow("ends inside a comment") << QStringLiteral("select 1 from rdb$database /* open")
+                                               << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in comment detected.")
+                                               << 0;
+        QTest::newRow("500 columns") << wideSelect(500) << QString() << 500;
+    }
+    void statements()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, box);
+        QFETCH(int, columns);
+        ScratchDatabase database(3, "UTF8");
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        const QString logBefore = form->Memo1->toPlainText();
+        run(*form, statement);
+        if (box.isEmpty()) {
+            QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n').left(300)));
+            QCOMPARE(form->DBGrid1->model()->columnCount(), columns);
+            QVERIFY(form->Memo1->toPlainText().endsWith(statement));
+        } else {
+            QCOMPARE(catcher.texts(), QStringList{box});
+            QCOMPARE(form->Memo1->toPlainText(), logBefore);
+            QCOMPARE(form->Memo2->toPlainText(), statement);
+        }
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+    }
+
+    // NUL bytes in CHAR data and bytes that are not characters of the
+    // column's set (0x81 has no place in WIN1250, C3 28 is no UTF-8) show in
+    // the grid and reach the editor on a double click, without a box.
+    void oddCharData()
+    {
+        ScratchDatabase database(1, "NONE",
+                                 "create table odd (n char(4) character set none,\n"
+                                 "  w char(3) character set win1250, o char(4) character set octets);\n"
+                                 "insert into odd values (x'41004200', x'418142', x'41C32800');\n");
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        run(*form, QStringLiteral("select * from odd"));
+        QCOMPARE(form->DBGrid1->model()->columnCount(), 3);
+        for (int column = 0; column < 3; ++column) {
+            const QString shown = form->DBGrid1->model()->index(0, column).data().toString();
+            QVERIFY2(shown.startsWith(QLatin1Char('A')) || column == 2, qPrintable(shown));
+            form->Memo2->clear();
+            doubleClickCell(*form->DBGrid1, 0, column);
+            QVERIFY2(!form->Memo2->toPlainText().isEmpty(), qPrintable(QString::number(column)));
+        }
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+    }
+
+    // A double click on a 50 MiB text blob (in lines of 16 bytes) reads it
+    // whole into the editor; what it costs is printed. The same blob as one
+    // line does not finish in five minutes: Qt's text layout wraps it.
+    void fiftyMiBBlob()
+    {
+        ScratchDatabase database(3, "UTF8",
+                                 "create table big (id integer, memo blob sub_type text);\n"
+                                 "set term ^ ;\n"
+                                 "execute block as declare b blob sub_type text = '';\n"
+                                 "declare i integer = 0; begin\n"
+                                 "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
+                                 "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
+                                 "  insert into big values (1, :b);\n"
+                                 "end ^\n"
+                                 "set term ; ^\n");
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        run(*form, QStringLiteral("select id, memo from big"));
+        form->Memo2->clear();
+        const long before = peakResidentKiB();
+        QElapsedTimer clock;
+        clock.start();
+        doubleClickCell(*form->DBGrid1, 0, 1);
+        const qint64 elapsed = clock.elapsed();
+        const qsizetype length = form->Memo2->toPlainText().size();
+        qInfo("50 MiB blob picked in %lld ms; peak resident memory %ld MiB -> %ld MiB", elapsed, before / 1024,
+              peakResidentKiB() / 1024);
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        QVERIFY2(length >= qsizetype(25600) * 2048 - 1, qPrintable(QString::number(length)));
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QTEST_MAIN(BadInputTest)
+#include "BadInputTest.moc"
