@@ -42,14 +42,19 @@ void gridFigure(Report& report, const std::string& bigDb, double rawSeconds, int
 namespace {
 
 double childSeconds(const std::string& selfPath, const std::string& mode, const std::string& database) {
+    // The child's messages (Qt's warnings about the session among them) are
+    // shown only when it fails: a hundred starts would bury the figures.
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    return secondsOf([&] {
+    const double seconds = secondsOf([&] {
         child.start(QString::fromStdString(selfPath),
                     {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
-            throw std::runtime_error("start child '" + mode + "' failed");
+        child.waitForFinished(60000);
     });
+    if (child.state() != QProcess::NotRunning || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        throw std::runtime_error("start child '" + mode + "' failed: "
+                                 + child.readAllStandardError().toStdString());
+    return seconds;
 }
 
 }  // namespace

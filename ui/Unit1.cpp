@@ -54,14 +54,19 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent)
     : QWidget(parent, kFrame)
 {
     Form1 = this;
-    setupUi(this);
-    setUpWindow();
     try {
         makeComponents(settings);
     } catch (...) {
         Form1 = nullptr;
         throw;
     }
+    // Attaching (the embedded engine's start-up included) and loading the
+    // fonts for the controls are the two big costs of a start; on two cores
+    // they overlap. Nothing touches the components until FormCreate.
+    connecting = std::async(std::launch::async,
+                            [this] { db::connect(*IBDatabase1, *IBTransaction1); });
+    setupUi(this);
+    setUpWindow();
     bindControls();
     connectHandlers();
     guarded([this] { FormCreate(); });
@@ -144,7 +149,7 @@ void TForm1::loadCatalogueQuery()
 
 void TForm1::FormCreate()
 {
-    db::connect(*IBDatabase1, *IBTransaction1);
+    connecting.get();
     loadCatalogueQuery();
 }
 

@@ -3,6 +3,7 @@
 // database components are made after them, and the six handlers tie the
 // controls to the database procedures.
 
+#include <future>
 #include <memory>
 
 #include <QWidget>
@@ -22,13 +23,15 @@ class QCloseEvent;
 class TForm1 : public QWidget, public Ui_TForm1 {
     Q_OBJECT
 public:
-    // Sets Form1, builds the controls, then the database components; making
-    // IBDatabase1 loads the client library and throws db::EIBClientError when
-    // it cannot (Form1 is then reset). Finally runs FormCreate; its failure is
-    // shown in the error box and the window is made all the same.
+    // Sets Form1, makes the database components (making IBDatabase1 loads
+    // the client library and throws db::EIBClientError when it cannot; Form1
+    // is then reset) and starts connecting while the controls are built.
+    // Finally runs FormCreate; its failure is shown in the error box and the
+    // window is made all the same.
     explicit TForm1(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
-    // Destroys the controls first, then DataSource1, IBQuery1, IBTransaction1
-    // and IBDatabase1: the reverse of their making.
+    // Destroys the controls first (the grid and the navigator hold the data
+    // source), then DataSource1, IBQuery1, IBTransaction1 and IBDatabase1:
+    // the reverse of their making.
     ~TForm1() override;
 
     // Made in this order; each lives as long as the window.
@@ -38,7 +41,7 @@ public:
     std::unique_ptr<TDataSource> DataSource1;
 
     // The handlers. Each may throw; the window runs them through guarded().
-    void FormCreate();       // connect, then load the catalogue query
+    void FormCreate();       // (once, from the constructor) finish connecting, then load the catalogue query
     void Button3Click();     // run the editor's statement, then log it
     void FormClose();        // disconnect (commits the pending work)
     void Button1Click();     // load the catalogue query
@@ -57,6 +60,11 @@ private:
     template <class Sender, class Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
     void loadCatalogueQuery();
+
+    // The connection being made on a worker thread while the controls are
+    // built; FormCreate waits for it. Declared last so that, should the
+    // constructor fail half-way, it is waited for before the components go.
+    std::future<void> connecting;
 };
 
 // The main window; set when its constructor starts, null when there is none.
