@@ -25,21 +25,25 @@ double firstScreenSeconds(const std::string& path, int repetitions, std::uint64_
 }  // namespace
 
 void queryFigures(Report& report, const std::string& bigDb, const std::string& smallDb, const Sizes& sizes) {
-    const auto counted = rawFetchAll(bigDb, kSelectAll, true);
-    const double raw = medianSeconds(sizes.repetitions, [&] { rawFetchAll(bigDb, kSelectAll, false); });
-    report.info("raw (" + std::to_string(counted.rows) + " rows)", raw, "s");
-
+    RawConnection raw(bigDb);
+    const auto counted = raw.fetchAll(kSelectAll, true);
     std::size_t cacheBytes = 0;
-    double fetchAll = 0;
+    PairedMedians fetchAll{};
     {
         Session session(bigDb);
-        fetchAll = medianSeconds(sizes.repetitions, [&] {
-            session.run();
-            session.query.last();
-            cacheBytes = session.query.cacheBytesHeld();
-        });
+        fetchAll = pairedMedians(
+            sizes.repetitions, [&] { raw.fetchAll(kSelectAll, false); },
+            [&] {
+                const double seconds = secondsOf([&] {
+                    session.run();
+                    session.query.last();
+                });
+                cacheBytes = session.query.cacheBytesHeld();
+                return seconds;
+            });
     }
-    report.ratio("fetch-all / raw", fetchAll, raw, 1.25);
+    report.info("raw (" + std::to_string(counted.rows) + " rows)", fetchAll.reference, "s");
+    report.ratio("fetch-all / raw", fetchAll.measured, fetchAll.reference, 1.25);
 
     std::uint64_t fetchesAtOpen = 0;
     const double firstBig = firstScreenSeconds(bigDb, sizes.repetitions * 3, &fetchesAtOpen);

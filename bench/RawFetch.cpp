@@ -25,16 +25,24 @@ std::int64_t valueBytes(const XSQLVAR& var) {
 
 }  // namespace
 
-RawFetchResult rawFetchAll(const std::string& database, const std::string& sql, bool countDataBytes) {
+RawConnection::RawConnection(const std::string& database) {
+    ISC_STATUS_ARRAY status{};
+    db::ClientLibrary::api().attach_database(status, 0, database.c_str(), &handle_, 0, nullptr);
+    db::check(status, "isc_attach_database");
+}
+
+RawConnection::~RawConnection() {
+    ISC_STATUS_ARRAY status{};
+    db::ClientLibrary::api().detach_database(status, &handle_);
+}
+
+RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes) {
     const auto& api = db::ClientLibrary::api();
     ISC_STATUS_ARRAY status{};
-    isc_db_handle dbh = 0;
     isc_tr_handle tr = 0;
     isc_stmt_handle st = 0;
-    api.attach_database(status, 0, database.c_str(), &dbh, 0, nullptr);
-    db::check(status, "isc_attach_database");
-    db::startTransaction(&tr, &dbh, std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
-    api.dsql_alloc_statement2(status, &dbh, &st);
+    db::startTransaction(&tr, &handle_, std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
+    api.dsql_alloc_statement2(status, &handle_, &st);
     db::check(status, "isc_dsql_alloc_statement2");
 
     std::unique_ptr<XSQLDA, FreeDeleter> out(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
@@ -67,7 +75,6 @@ RawFetchResult rawFetchAll(const std::string& database, const std::string& sql, 
     }
     api.dsql_free_statement(status, &st, DSQL_drop);
     api.commit_transaction(status, &tr);
-    api.detach_database(status, &dbh);
     return result;
 }
 

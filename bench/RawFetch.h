@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "db/ClientLibrary.h"
+
 namespace bench {
 
 struct RawFetchResult {
@@ -14,6 +16,21 @@ struct RawFetchResult {
     std::int64_t dataBytes = 0;
 };
 
-RawFetchResult rawFetchAll(const std::string& database, const std::string& sql, bool countDataBytes);
+// Stays attached between fetches, as the measured layer does, so that
+// neither side pays for an attach or a cold page cache the other does not.
+class RawConnection {
+public:
+    explicit RawConnection(const std::string& database);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // Starts a transaction, prepares, executes and fetches to the end, then
+    // drops the statement and commits.
+    RawFetchResult fetchAll(const std::string& sql, bool countDataBytes);
+
+private:
+    isc_db_handle handle_ = 0;
+};
 
 }  // namespace bench

@@ -27,4 +27,22 @@ inline double medianSeconds(int repetitions, const std::function<void()>& work) 
     return median(times);
 }
 
+struct PairedMedians {
+    double reference;
+    double measured;
+};
+
+// Alternates the two so that a change in the machine's load between them
+// falls on both sides of the ratio. The measured side times itself, so that
+// it can leave its set-up out.
+inline PairedMedians pairedMedians(int repetitions, const std::function<void()>& reference,
+                                   const std::function<double()>& timedMeasured) {
+    std::vector<double> referenceTimes, measuredTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        referenceTimes.push_back(secondsOf(reference));
+        measuredTimes.push_back(timedMeasured());
+    }
+    return {median(referenceTimes), median(measuredTimes)};
+}
+
 }  // namespace bench

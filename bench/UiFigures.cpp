@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "RawFetch.h"
 #include "Session.h"
 #include "Timing.h"
 #include "ui/DBGrid.h"
@@ -14,7 +15,8 @@
 
 namespace bench {
 
-void gridFigure(Report& report, const std::string& bigDb, double rawSeconds, int repetitions) {
+void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
+    RawConnection raw(bigDb);
     Session session(bigDb);
     TDataSource source;
     source.setDataSet(&session.query);
@@ -22,21 +24,24 @@ void gridFigure(Report& report, const std::string& bigDb, double rawSeconds, int
     grid.setDataSource(&source);
     grid.resize(497, 225);
     grid.show();
-    std::vector<double> firstScreen, ctrlEnd;
-    for (int i = 0; i < repetitions; ++i) {
-        firstScreen.push_back(secondsOf([&] {
-            session.run();
-            QApplication::processEvents();
-        }));
-        ctrlEnd.push_back(secondsOf([&] {
-            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-            QApplication::processEvents();
-        }));
-        if (!session.query.allFetched() || session.query.recNo() != session.query.fetchedRowCount() - 1)
-            throw std::runtime_error("Ctrl+End did not reach the last row");
-    }
+    std::vector<double> firstScreen;
+    const auto ctrlEnd = pairedMedians(
+        repetitions, [&] { raw.fetchAll(kSelectAll, false); },
+        [&] {
+            firstScreen.push_back(secondsOf([&] {
+                session.run();
+                QApplication::processEvents();
+            }));
+            const double seconds = secondsOf([&] {
+                QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+                QApplication::processEvents();
+            });
+            if (!session.query.allFetched() || session.query.recNo() != session.query.fetchedRowCount() - 1)
+                throw std::runtime_error("Ctrl+End did not reach the last row");
+            return seconds;
+        });
     report.info("grid first screen", median(firstScreen), "s");
-    report.ratio("grid Ctrl+End / raw", median(ctrlEnd), rawSeconds, 1.35);
+    report.ratio("grid Ctrl+End / raw", ctrlEnd.measured, ctrlEnd.reference, 1.35);
 }
 
 namespace {

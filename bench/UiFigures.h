@@ -8,8 +8,8 @@
 
 namespace bench {
 
-// The grid showing the first screen, then Ctrl+End, against raw seconds.
-void gridFigure(Report& report, const std::string& bigDb, double rawSeconds, int repetitions);
+// The grid showing the first screen, then Ctrl+End, against the raw loop.
+void gridFigure(Report& report, const std::string& bigDb, int repetitions);
 
 // Start to shown window with the catalogue loaded, against a bare window
 // that attaches to the same database; each measured in a fresh process.

@@ -11,9 +11,6 @@
 
 #include "BenchDatabase.h"
 #include "QueryFigures.h"
-#include "Session.h"
-#include "RawFetch.h"
-#include "Timing.h"
 #include "UiFigures.h"
 
 namespace {
@@ -46,10 +43,7 @@ int runBenchmark(int argc, char** argv) {
 
     bench::Report report;
     bench::queryFigures(report, bigDb, smallDb, sizes);
-    const double raw = bench::medianSeconds(sizes.repetitions, [&] {
-        bench::rawFetchAll(bigDb, bench::kSelectAll, false);
-    });
-    bench::gridFigure(report, bigDb, raw, sizes.repetitions);
+    bench::gridFigure(report, bigDb, sizes.repetitions);
     bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(), demoDatabase(folder),
                        quick ? 5 : 10);
     std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
