@@ -1,5 +1,8 @@
 #include "BenchDatabase.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -8,8 +11,30 @@
 namespace bench {
 namespace {
 
+// The path as an SQL string literal: a quote in a folder's name must not end it.
+std::string sqlString(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Runs a tool with its arguments as they are (no shell), its output kept in
+// logPath; throws when it fails.
+void runTool(const QString& program, const QStringList& arguments, const std::string& logPath) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setStandardOutputFile(QString::fromStdString(logPath));
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + " could not make a benchmark database; see " + logPath);
+}
+
 std::string fillScript(const std::string& path, int rows) {
-    return "create database '" + path + "' page_size 16384 default character set WIN1250;\n"
+    return "create database " + sqlString(path) + " page_size 16384 default character set WIN1250;\n"
            "create table big (id integer not null primary key, name varchar(40),"
            " city char(20), amount numeric(15,2), created timestamp, note varchar(200));\n"
            "commit;\n"
@@ -44,11 +69,19 @@ std::string benchDatabase(const std::string& folder, int rows) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    const auto command = "isql-fb -q -ch UTF8 -user SYSDBA -i '" + script + "' > '" + folder + "/fill.log' 2>&1";
     std::fprintf(stderr, "making %s (%d rows) once...\n", path.c_str(), rows);
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("isql-fb could not make the benchmark database; see " + folder + "/fill.log");
+    runTool("isql-fb", {"-q", "-ch", "UTF8", "-user", "SYSDBA", "-i", QString::fromStdString(script)},
+            folder + "/fill.log");
     std::filesystem::rename(partial, path);
+    return path;
+}
+
+std::string demoDatabase(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const auto path = std::filesystem::absolute(folder + "/demo.gdb").string();
+    if (!std::filesystem::exists(path))
+        runTool("bash", {LEKERDEZ_SOURCE_DIR "/scripts/make-demo-db.sh", QString::fromStdString(path)},
+                folder + "/demo.log");
     return path;
 }
 

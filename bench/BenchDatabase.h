@@ -1,6 +1,6 @@
 #pragma once
-// The benchmark's databases: made once with isql-fb and kept on disk, since
-// filling a million rows takes longer than measuring them.
+// The benchmark's databases: made once and kept on disk, since filling a
+// million rows takes longer than measuring them.
 
 #include <string>
 
@@ -11,5 +11,9 @@ namespace bench {
 // CREATED timestamp, NOTE varchar(200) (NULL in every fourth row).
 // Made under `folder` on first use.
 std::string benchDatabase(const std::string& folder, int rows);
+
+// Returns the path of the program's demo database under `folder`, made by
+// the project's script on first use.
+std::string demoDatabase(const std::string& folder);
 
 }  // namespace bench

@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "BenchDatabase.h"
@@ -14,17 +13,6 @@
 #include "UiFigures.h"
 
 namespace {
-
-std::string demoDatabase(const std::string& folder) {
-    const auto path = std::filesystem::absolute(folder + "/demo.gdb").string();
-    if (!std::filesystem::exists(path)) {
-        const std::string command =
-            "bash '" LEKERDEZ_SOURCE_DIR "/scripts/make-demo-db.sh' '" + path + "' > /dev/null";
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("could not make the demo database");
-    }
-    return path;
-}
 
 int runBenchmark(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -44,7 +32,7 @@ int runBenchmark(int argc, char** argv) {
     bench::Report report;
     bench::queryFigures(report, bigDb, smallDb, sizes);
     bench::gridFigure(report, bigDb, sizes.repetitions);
-    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(), demoDatabase(folder),
+    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(), bench::demoDatabase(folder),
                        quick ? 5 : 10);
     std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
     return report.allPassed() ? 0 : 1;
