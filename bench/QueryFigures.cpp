@@ -11,15 +11,13 @@ namespace {
 
 constexpr int kFirstScreenRows = 30;
 
-double firstScreenSeconds(const std::string& path, int repetitions, std::uint64_t* fetchesAtOpen) {
-    Session session(path);
-    return medianSeconds(repetitions, [&] {
-        const auto before = session.query.serverFetchCount();
-        session.run();
-        if (fetchesAtOpen)
-            *fetchesAtOpen = session.query.serverFetchCount() - before;
-        session.query.fetchUpTo(kFirstScreenRows - 1);
-    });
+// Open plus the first screen's rows; the server fetches of the open itself
+// are left in fetchesAtOpen.
+void firstScreen(Session& session, std::uint64_t& fetchesAtOpen) {
+    const auto before = session.query.serverFetchCount();
+    session.run();
+    fetchesAtOpen = session.query.serverFetchCount() - before;
+    session.query.fetchUpTo(kFirstScreenRows - 1);
 }
 
 }  // namespace
@@ -46,10 +44,14 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     report.ratio("fetch-all / raw", fetchAll.measured, fetchAll.reference, 1.25);
 
     std::uint64_t fetchesAtOpen = 0;
-    const double firstBig = firstScreenSeconds(bigDb, sizes.repetitions * 3, &fetchesAtOpen);
-    const double firstSmall = firstScreenSeconds(smallDb, sizes.repetitions * 3, nullptr);
-    report.info("first-screen " + std::to_string(sizes.smallRows) + " rows", firstSmall, "s");
-    report.ratio("first-screen " + std::to_string(sizes.bigRows) + " / small", firstBig, firstSmall, 1.2);
+    std::uint64_t smallFetchesAtOpen = 0;
+    Session small(smallDb);
+    Session big(bigDb);
+    const auto first = pairedMedians(
+        sizes.repetitions * 3, [&] { firstScreen(small, smallFetchesAtOpen); },
+        [&] { return secondsOf([&] { firstScreen(big, fetchesAtOpen); }); });
+    report.info("first-screen " + std::to_string(sizes.smallRows) + " rows", first.reference, "s");
+    report.ratio("first-screen " + std::to_string(sizes.bigRows) + " / small", first.measured, first.reference, 1.2);
     report.bound("rows fetched by open", static_cast<double>(fetchesAtOpen), kFirstScreenRows, "rows");
 
     const double mib = 1024.0 * 1024.0;

@@ -20,13 +20,6 @@ inline double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-inline double medianSeconds(int repetitions, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i)
-        times.push_back(secondsOf(work));
-    return median(times);
-}
-
 struct PairedMedians {
     double reference;
     double measured;
