@@ -19,12 +19,16 @@ QString applicationTitle(const QString& executablePath)
     return stem.left(1) + stem.mid(1).toLower();
 }
 
+void nameApplication(QCoreApplication& app)
+{
+    app.setApplicationName(applicationTitle(QCoreApplication::applicationFilePath()));
+    app.setApplicationVersion(QStringLiteral(LEKERDEZ_VERSION));
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    const QString title = applicationTitle(applicationFilePath());
-    setApplicationName(title);
-    setApplicationDisplayName(title);
-    setApplicationVersion(QStringLiteral(LEKERDEZ_VERSION));
+    nameApplication(*this);
+    setApplicationDisplayName(applicationName());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -12,6 +12,10 @@
 // lowered ("/opt/QUERY.TOOL.EXE" gives "Query").
 QString applicationTitle(const QString& executablePath);
 
+// Names app after its executable (applicationTitle) and gives it the
+// program's version.
+void nameApplication(QCoreApplication& app);
+
 class TApplication : public QApplication {
     Q_OBJECT
 public:

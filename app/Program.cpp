@@ -41,6 +41,17 @@ int runMainWindow(CommandLine commandLine)
 
 }  // namespace
 
+std::optional<int> answerWithoutWindowSystem(int& argc, char** argv)
+{
+    QCoreApplication core(argc, argv);
+    nameApplication(core);
+    const std::optional<QString> text = helpOrVersionText(QCoreApplication::arguments());
+    if (!text)
+        return std::nullopt;
+    print(stdout, *text);
+    return 0;
+}
+
 int runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     CommandLine commandLine = parseCommandLine(arguments, environment);

@@ -12,8 +12,11 @@ const QString kDatabaseOption = QStringLiteral("database");
 const QString kUserOption = QStringLiteral("user");
 const QString kPasswordFileOption = QStringLiteral("password-file");
 
+// The program's options, help and version among them.
 void addOptions(QCommandLineParser& parser)
 {
+    parser.addHelpOption();
+    parser.addVersionOption();
     parser.setApplicationDescription(QStringLiteral(
         "Runs SQL statements against one Firebird database and shows the rows.\n"
         "The password comes from the ISC_PASSWORD environment variable or from a\n"
@@ -71,22 +74,31 @@ CommandLine settingsFrom(const QCommandLineParser& parser,
 
 }  // namespace
 
+std::optional<QString> helpOrVersionText(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments))
+        return std::nullopt;
+    // --help-all comes with the help option; Qt's own options are not ours
+    // to list, so it shows the same text.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        return parser.helpText();
+    if (parser.isSet(QStringLiteral("version")))
+        return QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                             QCoreApplication::applicationVersion());
+    return std::nullopt;
+}
+
 CommandLine parseCommandLine(const QStringList& arguments,
                              const QProcessEnvironment& environment)
 {
+    if (std::optional<QString> text = helpOrVersionText(arguments))
+        return printing(*text);
     QCommandLineParser parser;
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
     addOptions(parser);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    // --help-all comes with the help option; Qt's own options are not ours
-    // to list, so it shows the same text.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
-        return printing(parser.helpText());
-    if (parser.isSet(version))
-        return printing(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                      QCoreApplication::applicationVersion()));
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                            .arg(parser.positionalArguments().constFirst()));

@@ -3,6 +3,8 @@
 // password file before any window is made, so a mistake ends the program
 // with a message on stderr instead of a half-made window.
 
+#include <optional>
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -28,3 +30,8 @@ struct CommandLine {
 // version texts name the application.
 CommandLine parseCommandLine(const QStringList& arguments,
                              const QProcessEnvironment& environment);
+
+// The help or version text when arguments ask for one (and are otherwise
+// well-formed), else nothing. Needs only a QCoreApplication, named as the
+// program: these answers need no window system.
+std::optional<QString> helpOrVersionText(const QStringList& arguments);

@@ -34,25 +34,30 @@ void ProcessTest::endsBeforeAnyWindow_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("outPattern");
     QTest::addColumn<QString>("errPattern");  // "": only Qt's warnings may be there
+    QTest::addColumn<bool>("withoutDisplay");  // no window system to reach
 
     const QStringList db{QStringLiteral("--database"), kUnreachable};
     QTest::newRow("unknown option") << db + QStringList{"--bogus"} << 0 << 2 << "^$"
-                                    << "Unknown option 'bogus'";
+                                    << "Unknown option 'bogus'" << false;
     QTest::newRow("missing value") << QStringList{"--user", "u", "--database"} << 0 << 2 << "^$"
-                                   << "Missing value after '--database'";
+                                   << "Missing value after '--database'" << false;
     QTest::newRow("password on the command line")
         << db + QStringList{"--password", kMarker} << 0 << 2 << "^$"
-        << "Unknown option 'password'";
+        << "Unknown option 'password'" << false;
     QTest::newRow("help") << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>"
-                          << "";
+                          << "" << false;
+    QTest::newRow("help without a display")
+        << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>" << "" << true;
     QTest::newRow("version") << db + QStringList{"--version"} << 0 << 0
-                             << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$" << "";
+                             << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$" << "" << false;
+    QTest::newRow("version without a display")
+        << QStringList{"--version"} << 0 << 0 << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$" << "" << true;
     QTest::newRow("group-readable password file")
         << db + QStringList{"--password-file", kFile} << 0640 << 2 << "^$"
-        << "can be read by other users.*chmod 600";
+        << "can be read by other users.*chmod 600" << false;
     QTest::newRow("missing password file")
         << db + QStringList{"--password-file", kFile + ".absent"} << 0 << 2 << "^$"
-        << "Cannot read the password file .*\\.absent";
+        << "Cannot read the password file .*\\.absent" << false;
 }
 
 void ProcessTest::endsBeforeAnyWindow()
@@ -72,6 +77,14 @@ void ProcessTest::endsBeforeAnyWindow()
     arguments.replaceInStrings(kFile, file);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ISC_PASSWORD"), kMarker);
+    QFETCH(bool, withoutDisplay);
+    if (withoutDisplay) {
+        // The X11 platform with no server to reach ends any program that
+        // makes a GUI application object.
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
 
     QProcess program;
     program.setProcessEnvironment(environment);
