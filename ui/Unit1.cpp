@@ -56,15 +56,15 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent)
     Form1 = this;
     try {
         makeComponents(settings);
+        // Attaching (the embedded engine's start-up included) and loading the
+        // fonts for the controls are the two big costs of a start; on two
+        // cores they overlap. Nothing touches the components until FormCreate.
+        connecting = std::async(std::launch::async,
+                                [this] { db::connect(*IBDatabase1, *IBTransaction1); });
     } catch (...) {
         Form1 = nullptr;
         throw;
     }
-    // Attaching (the embedded engine's start-up included) and loading the
-    // fonts for the controls are the two big costs of a start; on two cores
-    // they overlap. Nothing touches the components until FormCreate.
-    connecting = std::async(std::launch::async,
-                            [this] { db::connect(*IBDatabase1, *IBTransaction1); });
     setupUi(this);
     setUpWindow();
     bindControls();
