@@ -72,14 +72,9 @@ CommandLine settingsFrom(const QCommandLineParser& parser,
     return result;
 }
 
-}  // namespace
-
-std::optional<QString> helpOrVersionText(const QStringList& arguments)
+// The help or version text when the parsed options ask for one.
+std::optional<QString> answerText(const QCommandLineParser& parser)
 {
-    QCommandLineParser parser;
-    addOptions(parser);
-    if (!parser.parse(arguments))
-        return std::nullopt;
     // --help-all comes with the help option; Qt's own options are not ours
     // to list, so it shows the same text.
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
@@ -90,15 +85,26 @@ std::optional<QString> helpOrVersionText(const QStringList& arguments)
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<QString> helpOrVersionText(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments))
+        return std::nullopt;
+    return answerText(parser);
+}
+
 CommandLine parseCommandLine(const QStringList& arguments,
                              const QProcessEnvironment& environment)
 {
-    if (std::optional<QString> text = helpOrVersionText(arguments))
-        return printing(*text);
     QCommandLineParser parser;
     addOptions(parser);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
+    if (std::optional<QString> text = answerText(parser))
+        return printing(*text);
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unexpected argument '%1'.")
                            .arg(parser.positionalArguments().constFirst()));
