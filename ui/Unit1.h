@@ -1,7 +1,8 @@
 #pragma once
 // TForm1: the program's one window. Its controls come from Unit1.ui; the four
-// database components are made after them, and the six handlers tie the
-// controls to the database procedures.
+// database components are made before them, so that connecting can start
+// while the controls are built, and the six handlers tie the controls to the
+// database procedures.
 
 #include <future>
 #include <memory>
