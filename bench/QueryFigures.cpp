@@ -30,7 +30,7 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     {
         Session session(bigDb);
         fetchAll = pairedMedians(
-            sizes.repetitions, [&] { raw.fetchAll(kSelectAll, false); },
+            sizes.repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }),
             [&] {
                 const double seconds = secondsOf([&] {
                     session.run();
@@ -48,8 +48,8 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     Session small(smallDb);
     Session big(bigDb);
     const auto first = pairedMedians(
-        sizes.repetitions * 3, [&] { firstScreen(small, smallFetchesAtOpen); },
-        [&] { return secondsOf([&] { firstScreen(big, fetchesAtOpen); }); });
+        sizes.repetitions * 3, timed([&] { firstScreen(small, smallFetchesAtOpen); }),
+        timed([&] { firstScreen(big, fetchesAtOpen); }));
     report.info("first-screen " + std::to_string(sizes.smallRows) + " rows", first.reference, "s");
     report.ratio("first-screen " + std::to_string(sizes.bigRows) + " / small", first.measured, first.reference, 1.2);
     report.bound("rows fetched by open", static_cast<double>(fetchesAtOpen), kFirstScreenRows, "rows");

@@ -26,7 +26,7 @@ void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
     grid.show();
     std::vector<double> firstScreen;
     const auto ctrlEnd = pairedMedians(
-        repetitions, [&] { raw.fetchAll(kSelectAll, false); },
+        repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }),
         [&] {
             firstScreen.push_back(secondsOf([&] {
                 session.run();
@@ -65,13 +65,11 @@ double childSeconds(const std::string& selfPath, const std::string& mode, const 
 }  // namespace
 
 void startFigure(Report& report, const std::string& selfPath, const std::string& demoDb, int repetitions) {
-    std::vector<double> program, baseline;
-    for (int i = 0; i < repetitions; ++i) {
-        baseline.push_back(childSeconds(selfPath, "baseline", demoDb));
-        program.push_back(childSeconds(selfPath, "program", demoDb));
-    }
-    report.info("start baseline (bare window)", median(baseline), "s");
-    report.ratio("start / baseline", median(program), median(baseline), 1.3);
+    const auto start = pairedMedians(
+        repetitions, [&] { return childSeconds(selfPath, "baseline", demoDb); },
+        [&] { return childSeconds(selfPath, "program", demoDb); });
+    report.info("start baseline (bare window)", start.reference, "s");
+    report.ratio("start / baseline", start.measured, start.reference, 1.3);
 }
 
 int startChild(const std::string& mode, const std::string& database) {
