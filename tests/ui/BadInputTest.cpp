@@ -14,19 +14,6 @@
 
 namespace {
 
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
-}
-
-void doubleClickCell(TDBGrid& grid, int row, int column)
-{
-    const QModelIndex cell = grid.model()->index(row, column);
-    grid.scrollTo(cell);
-    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
-}
-
 long peakResidentKiB()
 {
     rusage usage{};

@@ -10,16 +10,6 @@
 #include "TestServer.h"
 #include "ui/Unit1.h"
 
-namespace {
-
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
-}
-
-}  // namespace
-
 class FormCloseTest : public QObject {
     Q_OBJECT
 private slots:

@@ -19,12 +19,6 @@ const char* const kSetup =
     "insert into t1 values (1, 'egy');\n"
     "insert into t1 values (2, 'kettő');\n";
 
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
-}
-
 // The log: each statement after one empty line.
 QString logOf(const QStringList& statements)
 {

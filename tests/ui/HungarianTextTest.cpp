@@ -13,16 +13,6 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
-namespace {
-
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
-}
-
-}  // namespace
-
 class HungarianTextTest : public QObject {
     Q_OBJECT
 private slots:
@@ -50,8 +40,7 @@ private slots:
         run(*form, QStringLiteral("select name from hu where name = 'tőr űr ág'"));
         QCOMPARE(form->DataSource1->rowCount(), 1);
         form->Memo2->setPlainText(QStringLiteral("x"));
-        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
-                           form->DBGrid1->visualRect(form->DataSource1->index(0, 0)).center());
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {}, cellCenter(*form->DBGrid1, 0, 0));
         QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("x\ntőr űr ág"));
 
         run(*form, QStringLiteral("insert into hu values (2, 'ős fűz álma')"));

@@ -52,24 +52,15 @@ QString kindOf(const QList<CaughtBox>& boxes)
     return QStringLiteral("other: ") + text;
 }
 
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
-}
-
 void act(TForm1& form, const QString& action)
 {
     if (action == QStringLiteral("run"))
         run(form, QStringLiteral("select * from t"));
     else if (action == QStringLiteral("end"))
         QTest::keyClick(form.DBGrid1, Qt::Key_End, Qt::ControlModifier);
-    else if (action == QStringLiteral("pick memo")) {
-        TDBGrid& grid = *form.DBGrid1;
-        const QModelIndex cell = grid.model()->index(0, 2);
-        grid.scrollTo(cell);
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
-    } else if (action == QStringLiteral("Kilép"))
+    else if (action == QStringLiteral("pick memo"))
+        doubleClickCell(*form.DBGrid1, 0, 2);
+    else if (action == QStringLiteral("Kilép"))
         form.Button2->click();
     else
         QFAIL(qPrintable(QStringLiteral("unknown action ") + action));

@@ -30,14 +30,7 @@ const char* const kAllTypes =
     "insert into alltypes (id) values (2);\n"
     "create table other (id integer);\n";
 
-QPoint cellCenter(TDBGrid& grid, int row, int column)
-{
-    const QModelIndex index = grid.model()->index(row, column);
-    grid.scrollTo(index);
-    return grid.visualRect(index).center();
-}
-
-void doubleClickCell(TDBGrid& grid, int row, int column)
+void doubleClickCellThroughWindow(TDBGrid& grid, int row, int column)
 {
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, row, column));
 }
@@ -56,12 +49,6 @@ void doubleClickIndicator(TDBGrid& grid, int row)
     const QPoint at(indicator->width() / 2,
                     indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2);
     QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, at);
-}
-
-void run(TForm1& form, const QString& statement)
-{
-    form.Memo2->setPlainText(statement);
-    form.Button3->click();
 }
 
 }  // namespace
@@ -114,9 +101,9 @@ private slots:
         QFETCH(QString, text);
         BoxCatcher catcher;
         form_->Memo2->setPlainText(QStringLiteral("x"));
-        doubleClickCell(*form_->DBGrid1, 0, column);
+        doubleClickCellThroughWindow(*form_->DBGrid1, 0, column);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("x\n") + text);
-        doubleClickCell(*form_->DBGrid1, 1, column);
+        doubleClickCellThroughWindow(*form_->DBGrid1, 1, column);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("x\n") + text + QStringLiteral("\n"));
         QVERIFY(catcher.boxes().isEmpty());
     }

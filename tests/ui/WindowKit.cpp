@@ -6,6 +6,7 @@
 
 #include "Isql.h"
 #include "TempDir.h"
+#include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
 QString catalogueText()
@@ -63,4 +64,22 @@ std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings)
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the window did not become active");
     return form;
+}
+
+void run(TForm1& form, const QString& statement)
+{
+    form.Memo2->setPlainText(statement);
+    form.Button3->click();
+}
+
+QPoint cellCenter(TDBGrid& grid, int row, int column)
+{
+    const QModelIndex index = grid.model()->index(row, column);
+    grid.scrollTo(index);
+    return grid.visualRect(index).center();
+}
+
+void doubleClickCell(TDBGrid& grid, int row, int column)
+{
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, row, column));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: a scratch embedded database, the window made
-// on it, and reading the text boxes line by line.
+// on it, running a statement, clicking cells, and reading the text boxes line
+// by line.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "db/ConnectionSettings.h"
 
 class QPlainTextEdit;
+class QPoint;
+class TDBGrid;
 class TForm1;
 
 // The catalogue query as the editor holds it after a start.
@@ -45,3 +48,14 @@ private:
 // A window on settings, shown and given the focus, with an
 // application-display name for its error boxes.
 std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings);
+
+// Puts statement in the editor and presses the run button.
+void run(TForm1& form, const QString& statement);
+
+// The centre of a cell in the grid's viewport, scrolled into view first.
+QPoint cellCenter(TDBGrid& grid, int row, int column);
+
+// A double click on a cell, sent straight to the grid's viewport. Tests that
+// define QTEST_QPA_MOUSE_HANDLING, to send mouse events through the window
+// system, must send their own: the choice is made where QTest is included.
+void doubleClickCell(TDBGrid& grid, int row, int column);
