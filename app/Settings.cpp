@@ -17,10 +17,10 @@ void addOptions(QCommandLineParser& parser)
 {
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs SQL statements against one Firebird database and shows the rows.\n"
-        "The password comes from the ISC_PASSWORD environment variable or from a\n"
-        "password file that only its owner can read; never from an argument."));
+    parser.setApplicationDescription(
+        QStringLiteral("Runs SQL statements against one Firebird database and shows the rows.\n"
+                       "The password comes from the ISC_PASSWORD environment variable or from a\n"
+                       "password file that only its owner can read; never from an argument."));
     parser.addOptions({
         {kDatabaseOption, QStringLiteral("The database to open (default: database.gdb)."),
          QStringLiteral("name")},
@@ -34,7 +34,8 @@ void addOptions(QCommandLineParser& parser)
 
 CommandLine failure(const QString& message)
 {
-    return {CommandLine::Action::Fail, {},
+    return {CommandLine::Action::Fail,
+            {},
             QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), message)};
 }
 
@@ -43,15 +44,11 @@ CommandLine usageError(const QString& message)
     return failure(message + QStringLiteral("\nTry '--help' for more information."));
 }
 
-CommandLine printing(const QString& text)
-{
-    return {CommandLine::Action::Print, {}, text};
-}
+CommandLine printing(const QString& text) { return {CommandLine::Action::Print, {}, text}; }
 
 // Fills settings from the parsed options; returns a failure for a password
 // file that cannot be used.
-CommandLine settingsFrom(const QCommandLineParser& parser,
-                         const QProcessEnvironment& environment)
+CommandLine settingsFrom(const QCommandLineParser& parser, const QProcessEnvironment& environment)
 {
     CommandLine result;
     db::ConnectionSettings& settings = result.settings;
@@ -62,8 +59,8 @@ CommandLine settingsFrom(const QCommandLineParser& parser,
     else if (const QString user = environment.value(QStringLiteral("ISC_USER")); !user.isEmpty())
         settings.userName = user.toStdString();
     if (parser.isSet(kPasswordFileOption)) {
-        const QString error = readPasswordFile(parser.value(kPasswordFileOption),
-                                               &settings.password);
+        const QString error =
+            readPasswordFile(parser.value(kPasswordFileOption), &settings.password);
         if (!error.isEmpty())
             return failure(error);
     } else {
@@ -96,8 +93,7 @@ std::optional<QString> helpOrVersionText(const QStringList& arguments)
     return answerText(parser);
 }
 
-CommandLine parseCommandLine(const QStringList& arguments,
-                             const QProcessEnvironment& environment)
+CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     addOptions(parser);
@@ -107,6 +103,6 @@ CommandLine parseCommandLine(const QStringList& arguments,
         return printing(*text);
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unexpected argument '%1'.")
-                           .arg(parser.positionalArguments().constFirst()));
+                              .arg(parser.positionalArguments().constFirst()));
     return settingsFrom(parser, environment);
 }

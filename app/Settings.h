@@ -28,8 +28,7 @@ struct CommandLine {
 // environment. The password is never taken from an argument, and no text
 // this returns contains it. Call with an application object made: help and
 // version texts name the application.
-CommandLine parseCommandLine(const QStringList& arguments,
-                             const QProcessEnvironment& environment);
+CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment);
 
 // The help or version text when arguments ask for one (and are otherwise
 // well-formed), else nothing. Needs only a QCoreApplication, named as the

@@ -40,8 +40,8 @@ void takeOver(int signal, struct sigaction* previous)
 TTerminationSignals::TTerminationSignals(QWidget* window) : window_(window)
 {
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Cannot make a pipe for the termination signals: " +
-                                 std::string(std::strerror(errno)));
+        throw std::runtime_error("Cannot make a pipe for the termination signals: "
+                                 + std::string(std::strerror(errno)));
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::closeWindow);
     takeOver(SIGINT, &previousInt_);
@@ -61,8 +61,7 @@ TTerminationSignals::~TTerminationSignals()
 void TTerminationSignals::closeWindow()
 {
     char bytes[16];
-    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {}
     // The close box's road: FormClose runs, and when it fails the window
     // stays and a later signal tries again. While a box is up the close box
     // cannot be pressed, and the signal does nothing either.

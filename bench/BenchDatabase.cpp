@@ -12,7 +12,8 @@ namespace bench {
 namespace {
 
 // The path as an SQL string literal: a quote in a folder's name must not end it.
-std::string sqlString(const std::string& text) {
+std::string sqlString(const std::string& text)
+{
     std::string quoted = "'";
     for (const char c : text) {
         quoted += c;
@@ -24,41 +25,50 @@ std::string sqlString(const std::string& text) {
 
 // Runs a tool with its arguments as they are (no shell), its output kept in
 // logPath; throws when it fails.
-void runTool(const QString& program, const QStringList& arguments, const std::string& logPath) {
+void runTool(const QString& program, const QStringList& arguments, const std::string& logPath)
+{
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.setStandardOutputFile(QString::fromStdString(logPath));
     tool.start(program, arguments);
-    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + " could not make a benchmark database; see " + logPath);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0)
+        throw std::runtime_error(program.toStdString()
+                                 + " could not make a benchmark database; see " + logPath);
 }
 
-std::string fillScript(const std::string& path, int rows) {
-    return "create database " + sqlString(path) + " page_size 16384 default character set WIN1250;\n"
-           "create table big (id integer not null primary key, name varchar(40),"
-           " city char(20), amount numeric(15,2), created timestamp, note varchar(200));\n"
-           "commit;\n"
-           "set term ^;\n"
-           "execute block as declare i integer = 0; begin\n"
-           "  while (i < " + std::to_string(rows) + ") do begin\n"
-           "    insert into big values (:i, 'Név ' || :i || ' Kovács Árpád',"
-           "      case mod(:i, 4) when 0 then 'Budapest' when 1 then 'Győr'"
-           "        when 2 then 'Szeged' else 'Pécs' end,"
-           "      :i * 1.25, dateadd(:i second to timestamp '2024-01-01 08:00:00'),"
-           "      case when mod(:i, 4) = 3 then null"
-           "        else 'Megjegyzés a(z) ' || :i || '. sorhoz, árvíztűrő tükörfúrógép' end);\n"
-           "    i = i + 1;\n"
-           "  end\n"
-           "end^\n"
-           "set term ;^\n"
-           "commit;\n";
+std::string fillScript(const std::string& path, int rows)
+{
+    return "create database " + sqlString(path)
+           + " page_size 16384 default character set WIN1250;\n"
+             "create table big (id integer not null primary key, name varchar(40),"
+             " city char(20), amount numeric(15,2), created timestamp, note varchar(200));\n"
+             "commit;\n"
+             "set term ^;\n"
+             "execute block as declare i integer = 0; begin\n"
+             "  while (i < "
+           + std::to_string(rows)
+           + ") do begin\n"
+             "    insert into big values (:i, 'Név ' || :i || ' Kovács Árpád',"
+             "      case mod(:i, 4) when 0 then 'Budapest' when 1 then 'Győr'"
+             "        when 2 then 'Szeged' else 'Pécs' end,"
+             "      :i * 1.25, dateadd(:i second to timestamp '2024-01-01 08:00:00'),"
+             "      case when mod(:i, 4) = 3 then null"
+             "        else 'Megjegyzés a(z) ' || :i || '. sorhoz, árvíztűrő tükörfúrógép' end);\n"
+             "    i = i + 1;\n"
+             "  end\n"
+             "end^\n"
+             "set term ;^\n"
+             "commit;\n";
 }
 
 }  // namespace
 
-std::string benchDatabase(const std::string& folder, int rows) {
+std::string benchDatabase(const std::string& folder, int rows)
+{
     std::filesystem::create_directories(folder);
-    const auto path = std::filesystem::absolute(folder + "/big" + std::to_string(rows) + ".fdb").string();
+    const auto path =
+        std::filesystem::absolute(folder + "/big" + std::to_string(rows) + ".fdb").string();
     if (std::filesystem::exists(path))
         return path;
     const auto partial = path + ".partial";
@@ -70,17 +80,20 @@ std::string benchDatabase(const std::string& folder, int rows) {
         std::fclose(f);
     }
     std::fprintf(stderr, "making %s (%d rows) once...\n", path.c_str(), rows);
-    runTool("isql-fb", {"-q", "-ch", "UTF8", "-user", "SYSDBA", "-i", QString::fromStdString(script)},
+    runTool("isql-fb",
+            {"-q", "-ch", "UTF8", "-user", "SYSDBA", "-i", QString::fromStdString(script)},
             folder + "/fill.log");
     std::filesystem::rename(partial, path);
     return path;
 }
 
-std::string demoDatabase(const std::string& folder) {
+std::string demoDatabase(const std::string& folder)
+{
     std::filesystem::create_directories(folder);
     const auto path = std::filesystem::absolute(folder + "/demo.gdb").string();
     if (!std::filesystem::exists(path))
-        runTool("bash", {LEKERDEZ_SOURCE_DIR "/scripts/make-demo-db.sh", QString::fromStdString(path)},
+        runTool("bash",
+                {LEKERDEZ_SOURCE_DIR "/scripts/make-demo-db.sh", QString::fromStdString(path)},
                 folder + "/demo.log");
     return path;
 }

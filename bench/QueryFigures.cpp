@@ -3,8 +3,8 @@
 #include <string>
 
 #include "RawFetch.h"
-#include "Timing.h"
 #include "Session.h"
+#include "Timing.h"
 
 namespace bench {
 namespace {
@@ -13,7 +13,8 @@ constexpr int kFirstScreenRows = 30;
 
 // Open plus the first screen's rows; the server fetches of the open itself
 // are left in fetchesAtOpen.
-void firstScreen(Session& session, std::uint64_t& fetchesAtOpen) {
+void firstScreen(Session& session, std::uint64_t& fetchesAtOpen)
+{
     const auto before = session.query.serverFetchCount();
     session.run();
     fetchesAtOpen = session.query.serverFetchCount() - before;
@@ -22,16 +23,17 @@ void firstScreen(Session& session, std::uint64_t& fetchesAtOpen) {
 
 }  // namespace
 
-void queryFigures(Report& report, const std::string& bigDb, const std::string& smallDb, const Sizes& sizes) {
+void queryFigures(Report& report, const std::string& bigDb, const std::string& smallDb,
+                  const Sizes& sizes)
+{
     RawConnection raw(bigDb);
     const auto counted = raw.fetchAll(kSelectAll, true);
     std::size_t cacheBytes = 0;
     PairedMedians fetchAll{};
     {
         Session session(bigDb);
-        fetchAll = pairedMedians(
-            sizes.repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }),
-            [&] {
+        fetchAll =
+            pairedMedians(sizes.repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }), [&] {
                 const double seconds = secondsOf([&] {
                     session.run();
                     session.query.last();
@@ -47,16 +49,19 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     std::uint64_t smallFetchesAtOpen = 0;
     Session small(smallDb);
     Session big(bigDb);
-    const auto first = pairedMedians(
-        sizes.repetitions * 3, timed([&] { firstScreen(small, smallFetchesAtOpen); }),
-        timed([&] { firstScreen(big, fetchesAtOpen); }));
+    const auto first =
+        pairedMedians(sizes.repetitions * 3, timed([&] { firstScreen(small, smallFetchesAtOpen); }),
+                      timed([&] { firstScreen(big, fetchesAtOpen); }));
     report.info("first-screen " + std::to_string(sizes.smallRows) + " rows", first.reference, "s");
-    report.ratio("first-screen " + std::to_string(sizes.bigRows) + " / small", first.measured, first.reference, 1.2);
-    report.bound("rows fetched by open", static_cast<double>(fetchesAtOpen), kFirstScreenRows, "rows");
+    report.ratio("first-screen " + std::to_string(sizes.bigRows) + " / small", first.measured,
+                 first.reference, 1.2);
+    report.bound("rows fetched by open", static_cast<double>(fetchesAtOpen), kFirstScreenRows,
+                 "rows");
 
     const double mib = 1024.0 * 1024.0;
     report.info("actual data", counted.dataBytes / mib, "MiB");
-    report.bound("cache memory", cacheBytes / mib, (1.3 * counted.dataBytes + 8 * mib) / mib, "MiB");
+    report.bound("cache memory", cacheBytes / mib, (1.3 * counted.dataBytes + 8 * mib) / mib,
+                 "MiB");
 }
 
 }  // namespace bench

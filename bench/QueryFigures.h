@@ -14,6 +14,7 @@ struct Sizes {
 };
 
 // raw, fetch-all, first-screen and memory, on the given databases.
-void queryFigures(Report& report, const std::string& bigDb, const std::string& smallDb, const Sizes& sizes);
+void queryFigures(Report& report, const std::string& bigDb, const std::string& smallDb,
+                  const Sizes& sizes);
 
 }  // namespace bench

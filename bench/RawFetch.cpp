@@ -15,7 +15,8 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-std::int64_t valueBytes(const XSQLVAR& var) {
+std::int64_t valueBytes(const XSQLVAR& var)
+{
     if ((var.sqltype & 1) && *var.sqlind < 0)
         return 0;
     if ((var.sqltype & ~1) == SQL_VARYING)
@@ -25,27 +26,32 @@ std::int64_t valueBytes(const XSQLVAR& var) {
 
 }  // namespace
 
-RawConnection::RawConnection(const std::string& database) {
+RawConnection::RawConnection(const std::string& database)
+{
     ISC_STATUS_ARRAY status{};
     db::ClientLibrary::api().attach_database(status, 0, database.c_str(), &handle_, 0, nullptr);
     db::check(status, "isc_attach_database");
 }
 
-RawConnection::~RawConnection() {
+RawConnection::~RawConnection()
+{
     ISC_STATUS_ARRAY status{};
     db::ClientLibrary::api().detach_database(status, &handle_);
 }
 
-RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes) {
+RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes)
+{
     const auto& api = db::ClientLibrary::api();
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
     isc_stmt_handle st = 0;
-    db::startTransaction(&tr, &handle_, std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
+    db::startTransaction(&tr, &handle_,
+                         std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
     api.dsql_alloc_statement2(status, &handle_, &st);
     db::check(status, "isc_dsql_alloc_statement2");
 
-    std::unique_ptr<XSQLDA, FreeDeleter> out(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
+    std::unique_ptr<XSQLDA, FreeDeleter> out(
+        static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
     out->version = SQLDA_VERSION1;
     out->sqln = 32;
     api.dsql_prepare(status, &tr, &st, 0, sql.c_str(), 1, out.get());

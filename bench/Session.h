@@ -17,7 +17,8 @@ struct Session {
     db::TIBTransaction transaction;
     db::TIBQuery query;
 
-    explicit Session(const std::string& path) {
+    explicit Session(const std::string& path)
+    {
         database.DatabaseName = path;
         database.Params = {"user_name=SYSDBA"};
         database.DefaultTransaction = &transaction;
@@ -26,11 +27,11 @@ struct Session {
         query.setTransaction(&transaction);
         db::connect(database, transaction);
     }
-    ~Session() {
+    ~Session()
+    {
         try {
             db::disconnect(database, transaction, query);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

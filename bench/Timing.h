@@ -8,18 +8,21 @@
 
 namespace bench {
 
-inline double secondsOf(const std::function<void()>& work) {
+inline double secondsOf(const std::function<void()>& work)
+{
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // work as a side of pairedMedians that is timed whole.
-inline std::function<double()> timed(std::function<void()> work) {
+inline std::function<double()> timed(std::function<void()> work)
+{
     return [work = std::move(work)] { return secondsOf(work); };
 }
 
-inline double median(std::vector<double> values) {
+inline double median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     const auto n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -34,7 +37,8 @@ struct PairedMedians {
 // falls on both sides of the ratio. Each side returns its own seconds, so
 // that it can leave its set-up out.
 inline PairedMedians pairedMedians(int repetitions, const std::function<double()>& reference,
-                                   const std::function<double()>& measured) {
+                                   const std::function<double()>& measured)
+{
     std::vector<double> referenceTimes, measuredTimes;
     for (int i = 0; i < repetitions; ++i) {
         referenceTimes.push_back(reference());

@@ -15,7 +15,8 @@
 
 namespace bench {
 
-void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
+void gridFigure(Report& report, const std::string& bigDb, int repetitions)
+{
     RawConnection raw(bigDb);
     Session session(bigDb);
     TDataSource source;
@@ -25,9 +26,8 @@ void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
     grid.resize(497, 225);
     grid.show();
     std::vector<double> firstScreen;
-    const auto ctrlEnd = pairedMedians(
-        repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }),
-        [&] {
+    const auto ctrlEnd =
+        pairedMedians(repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }), [&] {
             firstScreen.push_back(secondsOf([&] {
                 session.run();
                 QApplication::processEvents();
@@ -36,7 +36,8 @@ void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
                 QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
                 QApplication::processEvents();
             });
-            if (!session.query.allFetched() || session.query.recNo() != session.query.fetchedRowCount() - 1)
+            if (!session.query.allFetched()
+                || session.query.recNo() != session.query.fetchedRowCount() - 1)
                 throw std::runtime_error("Ctrl+End did not reach the last row");
             return seconds;
         });
@@ -46,25 +47,30 @@ void gridFigure(Report& report, const std::string& bigDb, int repetitions) {
 
 namespace {
 
-double childSeconds(const std::string& selfPath, const std::string& mode, const std::string& database) {
+double childSeconds(const std::string& selfPath, const std::string& mode,
+                    const std::string& database)
+{
     // The child's messages (Qt's warnings about the session among them) are
     // shown only when it fails: a hundred starts would bury the figures.
     QProcess child;
     const double seconds = secondsOf([&] {
-        child.start(QString::fromStdString(selfPath),
-                    {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
+        child.start(
+            QString::fromStdString(selfPath),
+            {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
         child.waitForFinished(60000);
     });
     if (child.state() != QProcess::NotRunning || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
-        throw std::runtime_error("start child '" + mode + "' failed: "
-                                 + child.readAllStandardError().toStdString());
+        throw std::runtime_error("start child '" + mode
+                                 + "' failed: " + child.readAllStandardError().toStdString());
     return seconds;
 }
 
 }  // namespace
 
-void startFigure(Report& report, const std::string& selfPath, const std::string& demoDb, int repetitions) {
+void startFigure(Report& report, const std::string& selfPath, const std::string& demoDb,
+                 int repetitions)
+{
     const auto start = pairedMedians(
         repetitions, [&] { return childSeconds(selfPath, "baseline", demoDb); },
         [&] { return childSeconds(selfPath, "program", demoDb); });
@@ -72,7 +78,8 @@ void startFigure(Report& report, const std::string& selfPath, const std::string&
     report.ratio("start / baseline", start.measured, start.reference, 1.3);
 }
 
-int startChild(const std::string& mode, const std::string& database) {
+int startChild(const std::string& mode, const std::string& database)
+{
     int argc = 1;
     char name[] = "lekerdez";
     char* argv[] = {name, nullptr};

@@ -14,13 +14,15 @@
 
 namespace {
 
-int runBenchmark(int argc, char** argv) {
+int runBenchmark(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Measures the data path of lekerdez.");
     parser.addHelpOption();
     parser.addOption({"quick", "A smaller run (200,000 rows, fewer repetitions)."});
-    parser.addOption({"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
+    parser.addOption(
+        {"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
     parser.process(app);
 
     const bool quick = parser.isSet("quick");
@@ -32,15 +34,16 @@ int runBenchmark(int argc, char** argv) {
     bench::Report report;
     bench::queryFigures(report, bigDb, smallDb, sizes);
     bench::gridFigure(report, bigDb, sizes.repetitions);
-    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(), bench::demoDatabase(folder),
-                       quick ? 5 : 10);
+    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
+                       bench::demoDatabase(folder), quick ? 5 : 10);
     std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
     return report.allPassed() ? 0 : 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // The figures are about data, not a screen: measure off-screen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

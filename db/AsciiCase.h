@@ -10,9 +10,11 @@ inline char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char
 
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+        if (foldAscii(a[i]) != foldAscii(b[i]))
+            return false;
     return true;
 }
 

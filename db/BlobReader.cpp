@@ -20,7 +20,8 @@ public:
     ~OpenBlob()
     {
         ISC_STATUS_ARRAY status{};
-        if (handle_ != 0) api_.close_blob(status, &handle_);
+        if (handle_ != 0)
+            api_.close_blob(status, &handle_);
     }
     OpenBlob(const OpenBlob&) = delete;
     OpenBlob& operator=(const OpenBlob&) = delete;
@@ -50,8 +51,7 @@ std::string readBlob(isc_db_handle* database, isc_tr_handle* transaction, const 
 {
     OpenBlob open(database, transaction, blob);
     std::string content;
-    while (open.readInto(content)) {
-    }
+    while (open.readInto(content)) {}
     return content;
 }
 

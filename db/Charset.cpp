@@ -25,7 +25,8 @@ struct CharsetInfo {
 
 // Ids and widths as a Firebird 3.0 database lists them in RDB$CHARACTER_SETS.
 // CYRL decodes as CP1251 and TIS620 as CP874: checked byte by byte against
-// the server's own transliteration.
+// the server's own transliteration. The table reads best in columns.
+// clang-format off
 constexpr CharsetInfo kCharsets[] = {
     {0, "NONE", 1, nullptr},           {1, "OCTETS", 1, nullptr},
     {2, "ASCII", 1, "ASCII"},          {3, "UNICODE_FSS", 3, nullptr},
@@ -54,23 +55,23 @@ constexpr CharsetInfo kCharsets[] = {
     {66, "TIS620", 1, "CP874"},        {67, "GBK", 2, "GBK"},
     {68, "CP943C", 2, "IBM943"},       {69, "GB18030", 4, "GB18030"},
 };
+// clang-format on
 
 constexpr int kNext = 19;
 
 // glibc has no NeXTSTEP converter: the server's table for bytes 0x80-0xFF.
 constexpr char16_t kNextUpperHalf[128] = {
-    0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7, 0x00C8, 0x00C9, 0x00CA,
-    0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5,
-    0x00D6, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7, 0x00A9,
-    0x00A1, 0x00A2, 0x00A3, 0x2044, 0x00A5, 0x0192, 0x00A7, 0x00A4, 0x2019, 0x201C, 0x00AB,
-    0x2039, 0x203A, 0xFB01, 0xFB02, 0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6,
-    0x2022, 0x201A, 0x201E, 0x201D, 0x00BB, 0x2026, 0x2030, 0x00AC, 0x00BF, 0x00B9, 0x02CB,
-    0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3,
-    0x02DD, 0x02DB, 0x02C7, 0x2014, 0x00B1, 0x00BC, 0x00BD, 0x00BE, 0x00E0, 0x00E1, 0x00E2,
-    0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00C6, 0x00ED,
-    0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x0141, 0x00D8, 0x0152, 0x00BA, 0x00F2, 0x00F3,
-    0x00F4, 0x00F5, 0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD, 0x0142,
-    0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0xFFFD, 0xFFFD,
+    0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
+    0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D9,
+    0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7, 0x00A9, 0x00A1, 0x00A2, 0x00A3,
+    0x2044, 0x00A5, 0x0192, 0x00A7, 0x00A4, 0x2019, 0x201C, 0x00AB, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6, 0x2022, 0x201A, 0x201E, 0x201D, 0x00BB,
+    0x2026, 0x2030, 0x00AC, 0x00BF, 0x00B9, 0x02CB, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3, 0x02DD, 0x02DB, 0x02C7, 0x2014, 0x00B1, 0x00BC, 0x00BD,
+    0x00BE, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
+    0x00EC, 0x00C6, 0x00ED, 0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x0141, 0x00D8, 0x0152, 0x00BA,
+    0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD,
+    0x0142, 0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0xFFFD, 0xFFFD,
 };
 
 // Where the server's tables differ from glibc's, the server's win: data it
@@ -343,8 +344,7 @@ iconv_t decoder(const CharsetInfo& info)
 {
     static std::array<std::once_flag, 256> opened;
     static std::array<IconvHandle, 256> handles;
-    std::call_once(opened[info.id],
-                   [&] { handles[info.id] = openIconv("UTF-8", info.iconvName); });
+    std::call_once(opened[info.id], [&] { handles[info.id] = openIconv("UTF-8", info.iconvName); });
     return static_cast<iconv_t>(handles[info.id].get());
 }
 
@@ -369,9 +369,8 @@ std::string decodeMultiByte(iconv_t cd, std::string_view bytes)
     const Utf8Char c = readUtf8(utf8, pos);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.codePoint));
-    throw EIBClientError("Character \"" + std::string(utf8.substr(pos, c.length)) + "\" (" +
-                         code + ") cannot be represented in character set " +
-                         std::string(info.name));
+    throw EIBClientError("Character \"" + std::string(utf8.substr(pos, c.length)) + "\" (" + code
+                         + ") cannot be represented in character set " + std::string(info.name));
 }
 
 void requireValidUtf8(std::string_view utf8)
@@ -397,8 +396,8 @@ int byteFor(const ByteTable& table, char32_t cp)
 
 [[noreturn]] void throwNoConverter(const CharsetInfo& info)
 {
-    throw EIBClientError("No converter for character set " + std::string(info.name) +
-                         " on this system");
+    throw EIBClientError("No converter for character set " + std::string(info.name)
+                         + " on this system");
 }
 
 std::string encodeSingleByte(const CharsetInfo& info, std::string_view utf8)
@@ -433,8 +432,8 @@ std::string encodeMultiByte(const CharsetInfo& info, std::string_view utf8)
 
 bool keepsBytes(const CharsetInfo* info)
 {
-    return info == nullptr || info->id == charset::kNone || info->id == charset::kOctets ||
-           info->id == charset::kUnicodeFss || info->id == charset::kUtf8;
+    return info == nullptr || info->id == charset::kNone || info->id == charset::kOctets
+           || info->id == charset::kUnicodeFss || info->id == charset::kUtf8;
 }
 
 }  // namespace

@@ -18,22 +18,29 @@ public:
     // way out, and they are freed with the members afterwards.
     ~LoadedLibrary()
     {
-        if (handle_ != nullptr) dlclose(handle_);
+        if (handle_ != nullptr)
+            dlclose(handle_);
     }
 
     const ClientApi& api()
     {
-        if (!attempted_) load();
-        if (!api_) throw EIBClientError(notFoundMessage());
+        if (!attempted_)
+            load();
+        if (!api_)
+            throw EIBClientError(notFoundMessage());
         return *api_;
     }
 
     void setName(std::string name)
     {
-        if (!attempted_) name_ = std::move(name);
+        if (!attempted_)
+            name_ = std::move(name);
     }
 
-    void retain(std::unique_ptr<isc_stmt_handle> slot) { retainedSlots_.push_back(std::move(slot)); }
+    void retain(std::unique_ptr<isc_stmt_handle> slot)
+    {
+        retainedSlots_.push_back(std::move(slot));
+    }
 
 private:
     template <class Fn>
@@ -45,35 +52,34 @@ private:
 
     bool resolveAll(ClientApi& a)
     {
-        return resolve(a.attach_database, "isc_attach_database") &&
-               resolve(a.detach_database, "isc_detach_database") &&
-               resolve(a.database_info, "isc_database_info") &&
-               resolve(a.start_multiple, "isc_start_multiple") &&
-               resolve(a.commit_transaction, "isc_commit_transaction") &&
-               resolve(a.rollback_transaction, "isc_rollback_transaction") &&
-               resolve(a.dsql_alloc_statement2, "isc_dsql_alloc_statement2") &&
-               resolve(a.dsql_prepare, "isc_dsql_prepare") &&
-               resolve(a.dsql_sql_info, "isc_dsql_sql_info") &&
-               resolve(a.dsql_describe, "isc_dsql_describe") &&
-               resolve(a.dsql_describe_bind, "isc_dsql_describe_bind") &&
-               resolve(a.dsql_execute, "isc_dsql_execute") &&
-               resolve(a.dsql_execute2, "isc_dsql_execute2") &&
-               resolve(a.dsql_fetch, "isc_dsql_fetch") &&
-               resolve(a.dsql_free_statement, "isc_dsql_free_statement") &&
-               resolve(a.open_blob2, "isc_open_blob2") &&
-               resolve(a.get_segment, "isc_get_segment") &&
-               resolve(a.close_blob, "isc_close_blob") &&
-               resolve(a.blob_info, "isc_blob_info") &&
-               resolve(a.sqlcode, "isc_sqlcode") &&
-               resolve(a.interpret, "fb_interpret") &&
-               resolve(a.vax_integer, "isc_vax_integer");
+        return resolve(a.attach_database, "isc_attach_database")
+               && resolve(a.detach_database, "isc_detach_database")
+               && resolve(a.database_info, "isc_database_info")
+               && resolve(a.start_multiple, "isc_start_multiple")
+               && resolve(a.commit_transaction, "isc_commit_transaction")
+               && resolve(a.rollback_transaction, "isc_rollback_transaction")
+               && resolve(a.dsql_alloc_statement2, "isc_dsql_alloc_statement2")
+               && resolve(a.dsql_prepare, "isc_dsql_prepare")
+               && resolve(a.dsql_sql_info, "isc_dsql_sql_info")
+               && resolve(a.dsql_describe, "isc_dsql_describe")
+               && resolve(a.dsql_describe_bind, "isc_dsql_describe_bind")
+               && resolve(a.dsql_execute, "isc_dsql_execute")
+               && resolve(a.dsql_execute2, "isc_dsql_execute2")
+               && resolve(a.dsql_fetch, "isc_dsql_fetch")
+               && resolve(a.dsql_free_statement, "isc_dsql_free_statement")
+               && resolve(a.open_blob2, "isc_open_blob2")
+               && resolve(a.get_segment, "isc_get_segment")
+               && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
+               && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
+               && resolve(a.vax_integer, "isc_vax_integer");
     }
 
     void load()
     {
         attempted_ = true;
         handle_ = dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) return;
+        if (handle_ == nullptr)
+            return;
         ClientApi a{};
         if (resolveAll(a)) {
             api_ = a;
@@ -85,8 +91,8 @@ private:
 
     std::string notFoundMessage() const
     {
-        return "InterBase library " + name_ +
-               " not found in the path. Please install InterBase to use this functionality";
+        return "InterBase library " + name_
+               + " not found in the path. Please install InterBase to use this functionality";
     }
 
     std::string name_ = kClientLibraryName;

@@ -19,7 +19,8 @@ public:
     }
     ~ReadOnlyTransaction()
     {
-        if (handle_ == 0) return;
+        if (handle_ == 0)
+            return;
         ISC_STATUS_ARRAY status{};
         api_.rollback_transaction(status, &handle_);
     }
@@ -41,17 +42,19 @@ private:
 
 std::string firstColumnText(const XSQLVAR& var)
 {
-    if ((var.sqltype & 1) != 0 && *var.sqlind < 0) return {};
+    if ((var.sqltype & 1) != 0 && *var.sqlind < 0)
+        return {};
     if ((var.sqltype & ~1) == SQL_VARYING)
-        return std::string(var.sqldata + 2, static_cast<unsigned char>(var.sqldata[0]) |
-                                                 static_cast<unsigned char>(var.sqldata[1]) << 8);
+        return std::string(var.sqldata + 2, static_cast<unsigned char>(var.sqldata[0])
+                                                | static_cast<unsigned char>(var.sqldata[1]) << 8);
     return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
 std::string trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
@@ -68,8 +71,10 @@ int readDatabaseDialect(isc_db_handle* database)
     for (const char* p = reply; p < reply + sizeof reply && *p != isc_info_end;) {
         const char item = *p;
         const short length = static_cast<short>(api.vax_integer(p + 1, 2));
-        if (item == isc_info_db_sql_dialect) return static_cast<int>(api.vax_integer(p + 3, length));
-        if (item == isc_info_truncated) break;
+        if (item == isc_info_db_sql_dialect)
+            return static_cast<int>(api.vax_integer(p + 3, length));
+        if (item == isc_info_truncated)
+            break;
         p += 3 + length;
     }
     return 1;
@@ -83,7 +88,8 @@ std::string readDefaultCharacterSet(isc_db_handle* database, int dialect)
         Statement statement(database, dialect);
         statement.prepare(transaction.handle(), "select rdb$character_set_name from rdb$database");
         statement.execute(transaction.handle(), false);
-        if (statement.fetch()) name = trimmed(firstColumnText(statement.output().var(0)));
+        if (statement.fetch())
+            name = trimmed(firstColumnText(statement.output().var(0)));
     }
     transaction.commit();
     return name.empty() ? "NONE" : name;

@@ -15,10 +15,12 @@ std::string interpretedText(const ClientApi& api, const ISC_STATUS* status)
     char line[1024];
     const ISC_STATUS* cursor = status;
     while (api.interpret(line, sizeof line, &cursor) > 0) {
-        if (!text.empty()) text += "\r\n";
+        if (!text.empty())
+            text += "\r\n";
         text += line;
     }
-    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
     return text;
 }
 
@@ -49,7 +51,8 @@ bool connectionLost(long ibErrorCode)
 
 void check(const ISC_STATUS* status, const char* operation)
 {
-    if (failed(status)) throw errorFromStatus(status, operation);
+    if (failed(status))
+        throw errorFromStatus(status, operation);
 }
 
 }  // namespace db

@@ -29,7 +29,8 @@ public:
     EIBInterBaseError(const std::string& message, long sqlCode, long ibErrorCode,
                       std::string operation = {})
         : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode),
-          operation_(std::move(operation)) {}
+          operation_(std::move(operation))
+    {}
 
     long sqlCode() const noexcept { return sqlCode_; }
     // The primary (first) error code of the status vector, e.g. 335544472.

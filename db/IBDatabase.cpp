@@ -17,7 +17,8 @@ namespace {
 // closes: commit, else roll back, else forget it (the detach ends it).
 void endTransaction(TIBTransaction& transaction)
 {
-    if (!transaction.inTransaction()) return;
+    if (!transaction.inTransaction())
+        return;
     try {
         transaction.commit();
     } catch (const EDatabaseError&) {
@@ -31,7 +32,8 @@ void endTransaction(TIBTransaction& transaction)
 
 void rollBackSilently(TIBTransaction& transaction)
 {
-    if (!transaction.inTransaction()) return;
+    if (!transaction.inTransaction())
+        return;
     try {
         transaction.rollback();
     } catch (const EDatabaseError&) {
@@ -46,20 +48,27 @@ TIBDatabase::TIBDatabase() { ClientLibrary::api(); }
 TIBDatabase::~TIBDatabase()
 {
     if (connected()) {
-        for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->unprepare();
-        for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) rollBackSilently(*t);
+        for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+            query->unprepare();
+        for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+            rollBackSilently(*t);
         ISC_STATUS_ARRAY status{};
         ClientLibrary::api().detach_database(status, &handle_);
     }
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->setDatabase(nullptr);
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->setDefaultDatabase(nullptr);
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+        query->setDatabase(nullptr);
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+        t->setDefaultDatabase(nullptr);
 }
 
 void TIBDatabase::open()
 {
-    if (connected()) return;
-    if (DatabaseName.empty()) throw EIBClientError("Database name is missing");
-    if (DatabaseName.size() > SHRT_MAX) throw EIBClientError("Database name is too long");
+    if (connected())
+        return;
+    if (DatabaseName.empty())
+        throw EIBClientError("Database name is missing");
+    if (DatabaseName.size() > SHRT_MAX)
+        throw EIBClientError("Database name is too long");
     const std::string dpb = databaseParameterBlock(Params);
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),
@@ -78,8 +87,10 @@ void TIBDatabase::open()
 
 void TIBDatabase::close()
 {
-    if (!connected()) return;
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) endTransaction(*t);
+    if (!connected())
+        return;
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+        endTransaction(*t);
     for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) {
         query->close();
         query->unprepare();
@@ -91,8 +102,10 @@ void TIBDatabase::close()
 
 void TIBDatabase::releaseLostConnection()
 {
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_)) t->forgetHandle();
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->unprepare();
+    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+        t->forgetHandle();
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+        query->unprepare();
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().detach_database(status, &handle_);
     handle_ = 0;
@@ -108,7 +121,8 @@ void TIBDatabase::detachTransaction(TIBTransaction* t) { std::erase(transactions
 
 void TIBDatabase::attachQuery(TIBQuery* q)
 {
-    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end())
+        queries_.push_back(q);
 }
 
 void TIBDatabase::detachQuery(TIBQuery* q) { std::erase(queries_, q); }

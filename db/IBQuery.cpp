@@ -31,7 +31,8 @@ public:
 template <class Call>
 void TIBQuery::notify(Call call)
 {
-    for (TIBQueryListener* listener : std::vector<TIBQueryListener*>(listeners_)) call(*listener);
+    for (TIBQueryListener* listener : std::vector<TIBQueryListener*>(listeners_))
+        call(*listener);
 }
 
 TIBQuery::TIBQuery() : impl_(std::make_unique<Impl>()) { ClientLibrary::api(); }
@@ -47,27 +48,34 @@ TIBQuery::~TIBQuery()
 
 void TIBQuery::setDatabase(TIBDatabase* database)
 {
-    if (database == database_) return;
+    if (database == database_)
+        return;
     close();
     unprepare();
-    if (database_ != nullptr) database_->detachQuery(this);
+    if (database_ != nullptr)
+        database_->detachQuery(this);
     database_ = database;
-    if (database_ != nullptr) database_->attachQuery(this);
+    if (database_ != nullptr)
+        database_->attachQuery(this);
 }
 
 void TIBQuery::setTransaction(TIBTransaction* transaction)
 {
-    if (transaction == transaction_) return;
+    if (transaction == transaction_)
+        return;
     close();
     unprepare();
-    if (transaction_ != nullptr) transaction_->detachQuery(this);
+    if (transaction_ != nullptr)
+        transaction_->detachQuery(this);
     transaction_ = transaction;
-    if (transaction_ != nullptr) transaction_->attachQuery(this);
+    if (transaction_ != nullptr)
+        transaction_->attachQuery(this);
 }
 
 void TIBQuery::setSQL(std::vector<std::string> lines)
 {
-    if (lines == sql_) return;
+    if (lines == sql_)
+        return;
     close();
     unprepare();
     sql_ = std::move(lines);
@@ -75,18 +83,23 @@ void TIBQuery::setSQL(std::vector<std::string> lines)
 
 void TIBQuery::requireComponents() const
 {
-    if (database_ == nullptr) throw EIBClientError("Database not assigned");
-    if (transaction_ == nullptr) throw EIBClientError("Transaction not assigned");
+    if (database_ == nullptr)
+        throw EIBClientError("Database not assigned");
+    if (transaction_ == nullptr)
+        throw EIBClientError("Transaction not assigned");
 }
 
 void TIBQuery::open()
 {
-    if (active_) return;
+    if (active_)
+        return;
     requireComponents();
     // Both happen before the text is looked at, so a failing open still
     // leaves the started transaction behind.
-    if (!database_->connected()) database_->open();
-    if (!transaction_->inTransaction()) transaction_->startTransaction();
+    if (!database_->connected())
+        database_->open();
+    if (!transaction_->inTransaction())
+        transaction_->startTransaction();
     try {
         prepareAndExecute();
     } catch (...) {
@@ -96,28 +109,31 @@ void TIBQuery::open()
     }
     active_ = true;
     notify([](TIBQueryListener& l) { l.queryOpened(); });
-    if (!impl_->cursorOpen) return;
+    if (!impl_->cursorOpen)
+        return;
     try {
         fetchRows(1);
     } catch (...) {
         close();
         throw;
     }
-    if (fetchedRowCount() > 0) setCurrent(0);
+    if (fetchedRowCount() > 0)
+        setCurrent(0);
 }
 
 void TIBQuery::prepareAndExecute()
 {
     const std::string text = joinLines(sql_);
-    if (isBlank(text)) throw EIBClientError("Empty SQL Statement");
+    if (isBlank(text))
+        throw EIBClientError("Empty SQL Statement");
     const ScannedStatement scanned = scanStatement(text);
     const std::string bytes = encodeFromUtf8(database_->defaultCharacterSet(), scanned.text);
     unprepare();
     Statement& statement = impl_->statement.emplace(database_->handle(), database_->SQLDialect);
     statement.prepare(transaction_->handle(), bytes);
     const int type = statement.statementType();
-    if (type == isc_info_sql_stmt_get_segment || type == isc_info_sql_stmt_put_segment ||
-        type == isc_info_sql_stmt_start_trans)
+    if (type == isc_info_sql_stmt_get_segment || type == isc_info_sql_stmt_put_segment
+        || type == isc_info_sql_stmt_start_trans)
         throw EIBClientError("Not permitted");
     statement.bindParametersAsNull();
     defineFields();
@@ -139,7 +155,8 @@ void TIBQuery::defineFields()
     std::vector<int> varIndex;
     for (int i = 0; i < output.count(); ++i) {
         std::optional<TField> field = describeField(output.var(i));
-        if (!field) continue;
+        if (!field)
+            continue;
         for (const TField& known : fields_)
             if (equalsIgnoringCase(known.fieldName(), field->fieldName()))
                 throw EIBClientError("A component named " + field->fieldName() + " already exists");
@@ -152,7 +169,8 @@ void TIBQuery::defineFields()
 
 void TIBQuery::close()
 {
-    if (!active_) return;
+    if (!active_)
+        return;
     if (impl_->cursorOpen) {
         impl_->cursorOpen = false;
         try {
@@ -165,7 +183,8 @@ void TIBQuery::close()
     dropResult();
     active_ = false;
     notify([](TIBQueryListener& l) { l.queryClosed(); });
-    if (hadRow) notify([](TIBQueryListener& l) { l.currentRowChanged(-1); });
+    if (hadRow)
+        notify([](TIBQueryListener& l) { l.currentRowChanged(-1); });
 }
 
 void TIBQuery::unprepare()
@@ -190,7 +209,8 @@ std::size_t TIBQuery::cacheBytesHeld() const { return impl_->rows ? impl_->rows-
 
 int TIBQuery::fetchMore(int count)
 {
-    if (!active_ || allFetched_ || count <= 0) return 0;
+    if (!active_ || allFetched_ || count <= 0)
+        return 0;
     return fetchRows(count);
 }
 
@@ -200,7 +220,8 @@ int TIBQuery::fetchRows(int count)
     Statement& statement = *impl_->statement;
     int got = 0;
     auto announce = [&] {
-        if (got > 0) notify([&](TIBQueryListener& l) { l.rowsFetched(first, first + got - 1); });
+        if (got > 0)
+            notify([&](TIBQueryListener& l) { l.rowsFetched(first, first + got - 1); });
     };
     try {
         while (got < count) {
@@ -222,7 +243,8 @@ int TIBQuery::fetchRows(int count)
 
 bool TIBQuery::fetchUpTo(int row)
 {
-    if (row >= fetchedRowCount()) fetchMore(row + 1 - fetchedRowCount());
+    if (row >= fetchedRowCount())
+        fetchMore(row + 1 - fetchedRowCount());
     return row >= 0 && row < fetchedRowCount();
 }
 
@@ -235,41 +257,48 @@ bool TIBQuery::eof() const
 
 void TIBQuery::setCurrent(int row)
 {
-    if (row == current_) return;
+    if (row == current_)
+        return;
     current_ = row;
     notify([row](TIBQueryListener& l) { l.currentRowChanged(row); });
 }
 
 void TIBQuery::first()
 {
-    if (!isEmpty()) setCurrent(0);
+    if (!isEmpty())
+        setCurrent(0);
 }
 
 void TIBQuery::prior()
 {
-    if (current_ > 0) setCurrent(current_ - 1);
+    if (current_ > 0)
+        setCurrent(current_ - 1);
 }
 
 void TIBQuery::next()
 {
-    if (current_ >= 0 && fetchUpTo(current_ + 1)) setCurrent(current_ + 1);
+    if (current_ >= 0 && fetchUpTo(current_ + 1))
+        setCurrent(current_ + 1);
 }
 
 void TIBQuery::last()
 {
     fetchMore(INT_MAX);
-    if (!isEmpty()) setCurrent(fetchedRowCount() - 1);
+    if (!isEmpty())
+        setCurrent(fetchedRowCount() - 1);
 }
 
 void TIBQuery::moveTo(int row)
 {
     fetchUpTo(std::max(row, 0));
-    if (!isEmpty()) setCurrent(std::clamp(row, 0, fetchedRowCount() - 1));
+    if (!isEmpty())
+        setCurrent(std::clamp(row, 0, fetchedRowCount() - 1));
 }
 
 FieldValue TIBQuery::value(int row, int column) const
 {
-    if (row < 0 || row >= fetchedRowCount() || column < 0 || column >= static_cast<int>(fields_.size()))
+    if (row < 0 || row >= fetchedRowCount() || column < 0
+        || column >= static_cast<int>(fields_.size()))
         throw std::out_of_range("TIBQuery::value: no such row or field");
     return impl_->codec.value(impl_->rows->row(row), column);
 }
@@ -282,7 +311,8 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
         throw EIBClientError("Transaction is not active");
     std::string content = readBlob(database_->handle(), transaction_->handle(), blob);
     const TField& field = fields_[static_cast<std::size_t>(column)];
-    if (field.dataType() != FieldType::Memo) return content;
+    if (field.dataType() != FieldType::Memo)
+        return content;
     return decodeToUtf8(field.charsetId(), content);
 }
 

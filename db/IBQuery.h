@@ -26,7 +26,11 @@ public:
     // After the rows and fields have been dropped.
     virtual void queryClosed() {}
     // Rows first..last (0-based, inclusive) have been fetched and appended.
-    virtual void rowsFetched(int first, int last) { (void)first; (void)last; }
+    virtual void rowsFetched(int first, int last)
+    {
+        (void)first;
+        (void)last;
+    }
     // -1 when there is no current row.
     virtual void currentRowChanged(int row) { (void)row; }
 };

@@ -19,23 +19,28 @@ TIBTransaction::~TIBTransaction()
         ISC_STATUS_ARRAY status{};
         ClientLibrary::api().rollback_transaction(status, &handle_);
     }
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) query->setTransaction(nullptr);
+    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+        query->setTransaction(nullptr);
     setDefaultDatabase(nullptr);
 }
 
 void TIBTransaction::setDefaultDatabase(TIBDatabase* database)
 {
-    if (database == database_) return;
-    if (database_ != nullptr) database_->detachTransaction(this);
+    if (database == database_)
+        return;
+    if (database_ != nullptr)
+        database_->detachTransaction(this);
     database_ = database;
-    if (database_ != nullptr) database_->attachTransaction(this);
+    if (database_ != nullptr)
+        database_->attachTransaction(this);
 }
 
 std::string TIBTransaction::parameterBlock() const { return transactionParameterBlock(Params); }
 
 void TIBTransaction::startTransaction()
 {
-    if (inTransaction()) throw EIBClientError("Transaction is active");
+    if (inTransaction())
+        throw EIBClientError("Transaction is active");
     if (database_ == nullptr || !database_->connected())
         throw EIBClientError("Cannot perform operation -- DB is not open");
     db::startTransaction(&handle_, database_->handle(), parameterBlock());
@@ -44,7 +49,8 @@ void TIBTransaction::startTransaction()
 
 void TIBTransaction::commit()
 {
-    if (!inTransaction()) throw EIBClientError("Transaction is not active");
+    if (!inTransaction())
+        throw EIBClientError("Transaction is not active");
     closeQueries();
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().commit_transaction(status, &handle_);
@@ -54,7 +60,8 @@ void TIBTransaction::commit()
 
 void TIBTransaction::rollback()
 {
-    if (!inTransaction()) throw EIBClientError("Transaction is not active");
+    if (!inTransaction())
+        throw EIBClientError("Transaction is not active");
     closeQueries();
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().rollback_transaction(status, &handle_);
@@ -63,7 +70,8 @@ void TIBTransaction::rollback()
 
 void TIBTransaction::attachQuery(TIBQuery* q)
 {
-    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end())
+        queries_.push_back(q);
 }
 
 void TIBTransaction::detachQuery(TIBQuery* q) { std::erase(queries_, q); }

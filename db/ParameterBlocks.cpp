@@ -20,7 +20,8 @@ std::optional<std::string_view> paramValue(const std::vector<std::string>& param
 {
     for (const std::string& line : params) {
         const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && equalsIgnoringCase(std::string_view(line).substr(0, eq), name))
+        if (eq != std::string::npos
+            && equalsIgnoringCase(std::string_view(line).substr(0, eq), name))
             return std::string_view(line).substr(eq + 1);
     }
     return std::nullopt;
@@ -28,7 +29,8 @@ std::optional<std::string_view> paramValue(const std::vector<std::string>& param
 
 void appendItem(std::string& block, char code, std::string_view value, const char* what)
 {
-    if (value.size() > 255) throw EIBClientError(std::string(what) + " is longer than 255 bytes");
+    if (value.size() > 255)
+        throw EIBClientError(std::string(what) + " is longer than 255 bytes");
     block += code;
     block += static_cast<char>(value.size());
     block += value;
@@ -61,8 +63,9 @@ std::string transactionParameterBlock(const std::vector<std::string>& params)
     }};
     std::string block(1, static_cast<char>(isc_tpb_version3));
     for (const std::string& name : params) {
-        auto it = std::find_if(kOptions.begin(), kOptions.end(),
-                               [&](const auto& option) { return equalsIgnoringCase(option.first, name); });
+        auto it = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& option) {
+            return equalsIgnoringCase(option.first, name);
+        });
         if (it == kOptions.end())
             throw EIBClientError("Unknown transaction parameter \"" + name + "\"");
         block += it->second;

@@ -19,10 +19,12 @@ void giveUp(TIBTransaction& transaction, const EIBInterBaseError& commitError)
             transaction.rollback();
             return;
         } catch (const EIBInterBaseError& e) {
-            if (!connectionLost(e.ibErrorCode()) || database == nullptr) throw;
+            if (!connectionLost(e.ibErrorCode()) || database == nullptr)
+                throw;
         }
     }
-    if (database != nullptr) database->releaseLostConnection();
+    if (database != nullptr)
+        database->releaseLostConnection();
     transaction.forgetHandle();
 }
 
@@ -35,9 +37,11 @@ std::optional<std::string> commitOrGiveUp(TIBTransaction& transaction)
         transaction.commit();
         return std::nullopt;
     } catch (const EIBInterBaseError& e) {
-        if (!failedBefore) throw;
+        if (!failedBefore)
+            throw;
         giveUp(transaction, e);
-        return "The pending work could not be committed and was rolled back: " + std::string(e.what());
+        return "The pending work could not be committed and was rolled back: "
+               + std::string(e.what());
     }
 }
 
@@ -52,15 +56,18 @@ void connect(TIBDatabase& database, TIBTransaction& transaction)
 std::optional<std::string> runStatement(TIBQuery& query, TIBTransaction& transaction,
                                         const std::vector<std::string>& lines)
 {
-    if (query.active()) query.close();
-    if (!transaction.inTransaction()) transaction.startTransaction();
+    if (query.active())
+        query.close();
+    if (!transaction.inTransaction())
+        transaction.startTransaction();
     query.setSQL(lines);
     const std::optional<std::string> notice = commitOrGiveUp(transaction);
     try {
         query.open();
     } catch (const EDatabaseError& e) {
         // The user must learn about the lost work even when the run fails.
-        if (notice) throw EIBClientError(*notice + "\r\n" + e.what());
+        if (notice)
+            throw EIBClientError(*notice + "\r\n" + e.what());
         throw;
     }
     return notice;
@@ -69,10 +76,13 @@ std::optional<std::string> runStatement(TIBQuery& query, TIBTransaction& transac
 std::optional<std::string> disconnect(TIBDatabase& database, TIBTransaction& transaction,
                                       TIBQuery& query)
 {
-    if (query.active()) query.close();
+    if (query.active())
+        query.close();
     std::optional<std::string> notice;
-    if (transaction.inTransaction()) notice = commitOrGiveUp(transaction);
-    if (database.connected()) database.close();
+    if (transaction.inTransaction())
+        notice = commitOrGiveUp(transaction);
+    if (database.connected())
+        database.close();
     return notice;
 }
 

@@ -89,12 +89,11 @@ struct RowCache::Block {
 
     std::size_t bytesHeld() const
     {
-        return sizeof(Block) + kAllocationOverhead +
-               capacity * sizeof(RowEntry) + kAllocationOverhead +
-               ownedChunks.size() * (kChunkSize + kAllocationOverhead) +
-               chunks.capacity() * sizeof(chunks[0]) +
-               ownedChunks.capacity() * sizeof(ownedChunks[0]) + ownBytes +
-               ownRows.capacity() * sizeof(ownRows[0]) + 3 * kAllocationOverhead;
+        return sizeof(Block) + kAllocationOverhead + capacity * sizeof(RowEntry)
+               + kAllocationOverhead + ownedChunks.size() * (kChunkSize + kAllocationOverhead)
+               + chunks.capacity() * sizeof(chunks[0])
+               + ownedChunks.capacity() * sizeof(ownedChunks[0]) + ownBytes
+               + ownRows.capacity() * sizeof(ownRows[0]) + 3 * kAllocationOverhead;
     }
 };
 
@@ -112,8 +111,8 @@ std::byte* RowCache::appendRow(std::size_t size)
     if (size > UINT32_MAX)
         throw std::length_error("RowCache: row too large");
     if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_)
-        blocks_.push_back(
-            std::make_unique<Block>(rowsPerBlock_, blocks_.empty() ? nullptr : blocks_.back().get()));
+        blocks_.push_back(std::make_unique<Block>(
+            rowsPerBlock_, blocks_.empty() ? nullptr : blocks_.back().get()));
     std::byte* at = blocks_.back()->append(size);
     ++rowCount_;
     return at;

@@ -75,7 +75,8 @@ std::byte* packFixed(const XSQLVAR& var, std::byte* out)
 std::byte* packChar(const XSQLVAR& var, std::byte* out)
 {
     std::size_t size = static_cast<std::size_t>(var.sqllen);
-    while (size > 0 && var.sqldata[size - 1] == ' ') --size;
+    while (size > 0 && var.sqldata[size - 1] == ' ')
+        --size;
     return putText(out, var.sqldata, size);
 }
 
@@ -131,7 +132,8 @@ FieldValue readBlob(const Column&, const std::byte* in)
 std::size_t utf8Length(std::string_view text)
 {
     std::size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 
@@ -173,27 +175,41 @@ const Converter* converterFor(const XSQLVAR& var, const TField& field)
 {
     const bool scaled = field.dataType() == FieldType::Numeric;
     switch (var.sqltype & ~1) {
-    case SQL_SHORT: return scaled ? &kScaled16 : &kSmallInt;
-    case SQL_LONG: return scaled ? &kScaled32 : &kInteger;
-    case SQL_INT64: return scaled ? &kScaled64 : &kBigInt;
-    case SQL_FLOAT: return &kFloat;
+    case SQL_SHORT:
+        return scaled ? &kScaled16 : &kSmallInt;
+    case SQL_LONG:
+        return scaled ? &kScaled32 : &kInteger;
+    case SQL_INT64:
+        return scaled ? &kScaled64 : &kBigInt;
+    case SQL_FLOAT:
+        return &kFloat;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return &kDouble;
-    case SQL_TYPE_DATE: return &kDate;
-    case SQL_TYPE_TIME: return &kTime;
-    case SQL_TIMESTAMP: return &kTimestamp;
-    case SQL_BOOLEAN: return &kBoolean;
+    case SQL_D_FLOAT:
+        return &kDouble;
+    case SQL_TYPE_DATE:
+        return &kDate;
+    case SQL_TYPE_TIME:
+        return &kTime;
+    case SQL_TIMESTAMP:
+        return &kTimestamp;
+    case SQL_BOOLEAN:
+        return &kBoolean;
     case SQL_BLOB:
-    case SQL_QUAD: return &kBlob;
-    case SQL_TEXT: return field.charsetId() == charset::kOctets ? &kOctetsChar : &kChar;
-    case SQL_VARYING: return &kVarChar;
-    default: return &kNull;
+    case SQL_QUAD:
+        return &kBlob;
+    case SQL_TEXT:
+        return field.charsetId() == charset::kOctets ? &kOctetsChar : &kChar;
+    case SQL_VARYING:
+        return &kVarChar;
+    default:
+        return &kNull;
     }
 }
 
 std::size_t packedMaximum(const Converter& converter, const XSQLVAR& var)
 {
-    return converter.fixedSize != 0 ? converter.fixedSize : static_cast<std::size_t>(var.sqllen) + 3;
+    return converter.fixedSize != 0 ? converter.fixedSize
+                                    : static_cast<std::size_t>(var.sqllen) + 3;
 }
 
 bool isNullIn(const std::byte* bitmap, std::size_t column)
@@ -243,10 +259,12 @@ FieldValue RowCodec::value(std::span<const std::byte> row, int column) const
 {
     const std::byte* bitmap = row.data();
     const auto target = static_cast<std::size_t>(column);
-    if (isNullIn(bitmap, target)) return std::monostate{};
+    if (isNullIn(bitmap, target))
+        return std::monostate{};
     const std::byte* in = bitmap + bitmapBytes_;
     for (std::size_t i = 0; i < target; ++i) {
-        if (isNullIn(bitmap, i)) continue;
+        if (isNullIn(bitmap, i))
+            continue;
         const std::size_t fixed = columns_[i].converter->fixedSize;
         if (fixed != 0)
             in += fixed;

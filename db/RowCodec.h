@@ -27,7 +27,8 @@ public:
 
     RowCodec();
     // fields[i] shows output variable varIndex[i] (array columns have no field).
-    RowCodec(const Sqlda& output, const std::vector<TField>& fields, const std::vector<int>& varIndex);
+    RowCodec(const Sqlda& output, const std::vector<TField>& fields,
+             const std::vector<int>& varIndex);
     ~RowCodec();
     RowCodec(RowCodec&&) noexcept;
     RowCodec& operator=(RowCodec&&) noexcept;

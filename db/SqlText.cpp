@@ -18,8 +18,8 @@ namespace {
 bool isNameChar(char c)
 {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '$' || u >= 0x80;
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+           || u == '$' || u >= 0x80;
 }
 
 // The end of a section opened by the quote at `open`: just past its closing

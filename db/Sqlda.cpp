@@ -25,7 +25,8 @@ Sqlda::Sqlda(int capacity)
 {
     capacity = std::max(capacity, 1);
     auto* raw = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(capacity)));
-    if (raw == nullptr) throw std::bad_alloc();
+    if (raw == nullptr)
+        throw std::bad_alloc();
     raw->version = SQLDA_VERSION1;
     raw->sqln = static_cast<short>(capacity);
     da_.reset(raw);
@@ -34,7 +35,8 @@ Sqlda::Sqlda(int capacity)
 void Sqlda::allocateBuffers()
 {
     std::size_t total = 0;
-    for (int i = 0; i < count(); ++i) total += aligned(dataBytes(var(i))) + aligned(sizeof(short));
+    for (int i = 0; i < count(); ++i)
+        total += aligned(dataBytes(var(i))) + aligned(sizeof(short));
     buffer_ = std::make_unique<std::byte[]>(std::max<std::size_t>(total, 1));
     std::byte* p = buffer_.get();
     for (int i = 0; i < count(); ++i) {

@@ -16,11 +16,13 @@ Statement::Statement(isc_db_handle* database, int dialect)
 
 Statement::~Statement()
 {
-    if (*handle_ == 0) return;
+    if (*handle_ == 0)
+        return;
     ISC_STATUS_ARRAY status{};
     api_.dsql_free_statement(status, handle_.get(), DSQL_drop);
     // Still registered with its connection, which will zero it at detach.
-    if (*handle_ != 0) ClientLibrary::retainHandleSlot(std::move(handle_));
+    if (*handle_ != 0)
+        ClientLibrary::retainHandleSlot(std::move(handle_));
 }
 
 void Statement::prepare(isc_tr_handle* transaction, const std::string& text)
@@ -29,7 +31,8 @@ void Statement::prepare(isc_tr_handle* transaction, const std::string& text)
     // A length of 0 tells the library to read up to the terminating NUL,
     // which is the only way to pass a text longer than 64 KiB.
     const auto length = static_cast<unsigned short>(text.size() <= 0xFFFF ? text.size() : 0);
-    api_.dsql_prepare(status, transaction, handle_.get(), length, text.c_str(), dialect_, output_.get());
+    api_.dsql_prepare(status, transaction, handle_.get(), length, text.c_str(), dialect_,
+                      output_.get());
     check(status, "isc_dsql_prepare");
     if (!output_.fits()) {
         output_ = Sqlda(output_.count());
@@ -46,7 +49,8 @@ int Statement::statementType()
     char reply[16] = {};
     api_.dsql_sql_info(status, handle_.get(), sizeof items, items, sizeof reply, reply);
     check(status, "isc_dsql_sql_info");
-    if (reply[0] != isc_info_sql_stmt_type) return 0;
+    if (reply[0] != isc_info_sql_stmt_type)
+        return 0;
     const short length = static_cast<short>(api_.vax_integer(reply + 1, 2));
     return static_cast<int>(api_.vax_integer(reply + 3, length));
 }
@@ -82,7 +86,8 @@ bool Statement::fetch()
 {
     ISC_STATUS_ARRAY status{};
     const ISC_STATUS result = api_.dsql_fetch(status, handle_.get(), dialect_, output_.get());
-    if (result == 100) return false;
+    if (result == 100)
+        return false;
     check(status, "isc_dsql_fetch");
     return true;
 }

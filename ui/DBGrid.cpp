@@ -31,7 +31,8 @@ protected:
             return;
         const QPoint c = rect.center();
         const int h = std::max(2, std::min(rect.height(), rect.width()) / 3);
-        const QPoint arrow[] = {{c.x() - h / 2, c.y() - h}, {c.x() - h / 2, c.y() + h}, {c.x() + h / 2 + 1, c.y()}};
+        const QPoint arrow[] = {
+            {c.x() - h / 2, c.y() - h}, {c.x() - h / 2, c.y() + h}, {c.x() + h / 2 + 1, c.y()}};
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(Qt::NoPen);
@@ -49,7 +50,8 @@ class ReadOnlyDelegate : public QStyledItemDelegate {
 public:
     explicit ReadOnlyDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override
     {
         auto* editor = new QLineEdit(parent);
         editor->setReadOnly(true);
@@ -163,10 +165,7 @@ void TDBGrid::setDataSource(TDataSource* source)
     }
 }
 
-int TDBGrid::selectedField() const
-{
-    return source_ && source_->hasFields() ? column_ : -1;
-}
+int TDBGrid::selectedField() const { return source_ && source_->hasFields() ? column_ : -1; }
 
 int TDBGrid::visibleRowCount() const
 {
@@ -201,7 +200,9 @@ void TDBGrid::fitColumns()
     const auto& fields = source_->dataSet()->fields();
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
         const QString title = QString::fromStdString(fields[i].fieldName());
-        titles->resizeSection(i, std::max(fields[i].displayWidth() * zero, titleMetrics.horizontalAdvance(title)) + 4);
+        titles->resizeSection(
+            i,
+            std::max(fields[i].displayWidth() * zero, titleMetrics.horizontalAdvance(title)) + 4);
     }
 }
 
@@ -266,14 +267,30 @@ bool TDBGrid::navigate(int key, Qt::KeyboardModifiers modifiers)
     const bool rowWise = control || model()->columnCount() == 1;
     db::TIBQuery* query = source_->dataSet();
     switch (key) {
-    case Qt::Key_Up: moveRow(&db::TIBQuery::prior); return true;
-    case Qt::Key_Down: moveRow(&db::TIBQuery::next); return true;
-    case Qt::Key_PageUp: moveRowTo(std::max(0, query->recNo() - pageRows())); return true;
-    case Qt::Key_PageDown: moveRowTo(query->recNo() + pageRows()); return true;
-    case Qt::Key_Left: moveColumn(-1); return true;
-    case Qt::Key_Right: moveColumn(1); return true;
-    case Qt::Key_Tab: tab(true); return true;
-    case Qt::Key_Backtab: tab(false); return true;
+    case Qt::Key_Up:
+        moveRow(&db::TIBQuery::prior);
+        return true;
+    case Qt::Key_Down:
+        moveRow(&db::TIBQuery::next);
+        return true;
+    case Qt::Key_PageUp:
+        moveRowTo(std::max(0, query->recNo() - pageRows()));
+        return true;
+    case Qt::Key_PageDown:
+        moveRowTo(query->recNo() + pageRows());
+        return true;
+    case Qt::Key_Left:
+        moveColumn(-1);
+        return true;
+    case Qt::Key_Right:
+        moveColumn(1);
+        return true;
+    case Qt::Key_Tab:
+        tab(true);
+        return true;
+    case Qt::Key_Backtab:
+        tab(false);
+        return true;
     case Qt::Key_Home:
         rowWise ? moveRow(&db::TIBQuery::first) : moveColumn(-model()->columnCount());
         return true;
@@ -342,7 +359,8 @@ bool TDBGrid::focusNextPrevChild(bool next)
 void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    if (hint == QAbstractItemDelegate::EditNextItem
+        || hint == QAbstractItemDelegate::EditPreviousItem)
         tab(hint == QAbstractItemDelegate::EditNextItem);
 }
 
@@ -384,7 +402,8 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
         && refusesText(static_cast<QKeyEvent*>(event)->text()))
         return true;
     if (qobject_cast<QAbstractButton*>(watched)
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        && (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonRelease))
         return true;
     return QTableView::eventFilter(watched, event);
 }

@@ -72,15 +72,9 @@ void TDataSource::resetTo(bool open)
     emit stateChanged();
 }
 
-void TDataSource::queryOpened()
-{
-    resetTo(true);
-}
+void TDataSource::queryOpened() { resetTo(true); }
 
-void TDataSource::queryClosed()
-{
-    resetTo(false);
-}
+void TDataSource::queryClosed() { resetTo(false); }
 
 void TDataSource::rowsFetched(int first, int last)
 {
@@ -95,10 +89,7 @@ void TDataSource::rowsFetched(int first, int last)
     emit stateChanged();
 }
 
-int TDataSource::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : rows_;
-}
+int TDataSource::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int TDataSource::columnCount(const QModelIndex& parent) const
 {
@@ -116,7 +107,8 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return cellText(field, query_->value(index.row(), index.column()), locale_);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter | (field.isNumeric() ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter
+                                   | (field.isNumeric() ? Qt::AlignRight : Qt::AlignLeft));
     return {};
 }
 
@@ -147,8 +139,7 @@ bool TDataSource::canFetchMore(const QModelIndex& parent) const
     // Not while a change is being announced: the observers still being told
     // of it would see a second change nested inside the first. This also
     // holds back fetches while the query opens, before its first row.
-    return !parent.isValid() && hasFields_ && !fetchFailed_ && !changing_
-           && !query_->allFetched();
+    return !parent.isValid() && hasFields_ && !fetchFailed_ && !changing_ && !query_->allFetched();
 }
 
 void TDataSource::fetchMore(const QModelIndex& parent)

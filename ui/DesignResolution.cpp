@@ -39,10 +39,7 @@ int textHeight(const QFont& font)
     return QFontMetrics(font).height();
 }
 
-int designScaled(int value, int height)
-{
-    return mulDiv(value, height, kDesignTextHeight);
-}
+int designScaled(int value, int height) { return mulDiv(value, height, kDesignTextHeight); }
 
 QRect designScaled(const QRect& rect, int height)
 {

@@ -50,8 +50,7 @@ std::vector<std::string> toStdLines(const QStringList& lines)
 
 }  // namespace
 
-TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent)
-    : QWidget(parent, kFrame)
+TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent) : QWidget(parent, kFrame)
 {
     Form1 = this;
     try {
@@ -59,8 +58,8 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent)
         // Attaching (the embedded engine's start-up included) and loading the
         // fonts for the controls are the two big costs of a start; on two
         // cores they overlap. Nothing touches the components until FormCreate.
-        connecting = std::async(std::launch::async,
-                                [this] { db::connect(*IBDatabase1, *IBTransaction1); });
+        connecting =
+            std::async(std::launch::async, [this] { db::connect(*IBDatabase1, *IBTransaction1); });
     } catch (...) {
         Form1 = nullptr;
         throw;
@@ -91,8 +90,8 @@ void TForm1::setUpWindow()
     setPalette(colours);
     setAutoFillBackground(true);
     fitToResolution(*this,
-                    {GroupBox1, DBGrid1, DBNavigator2, GroupBox2, Memo2, Button3, Button1,
-                     Button2, GroupBox4, Memo1},
+                    {GroupBox1, DBGrid1, DBNavigator2, GroupBox2, Memo2, Button3, Button1, Button2,
+                     GroupBox4, Memo1},
                     logicalDpiY());
     move(kPlace);
     DBGrid1->setFocus();
@@ -129,7 +128,8 @@ void TForm1::bindControls()
 template <class Sender, class Signal>
 void TForm1::bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
 {
-    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TForm1::connectHandlers()
@@ -170,10 +170,7 @@ void TForm1::FormClose()
         showErrorBox(QString::fromStdString(*notice));
 }
 
-void TForm1::Button1Click()
-{
-    loadCatalogueQuery();
-}
+void TForm1::Button1Click() { loadCatalogueQuery(); }
 
 void TForm1::DBGrid1DblClick()
 {
@@ -183,10 +180,7 @@ void TForm1::DBGrid1DblClick()
     Memo2->appendPlainText(pickText(*IBQuery1, IBQuery1->recNo(), field, QLocale()));
 }
 
-void TForm1::Button2Click()
-{
-    close();
-}
+void TForm1::Button2Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

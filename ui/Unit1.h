@@ -42,7 +42,8 @@ public:
     std::unique_ptr<TDataSource> DataSource1;
 
     // The handlers. Each may throw; the window runs them through guarded().
-    void FormCreate();       // (once, from the constructor) finish connecting, then load the catalogue query
+    void
+    FormCreate();  // (once, from the constructor) finish connecting, then load the catalogue query
     void Button3Click();     // run the editor's statement, then log it
     void FormClose();        // disconnect (commits the pending work)
     void Button1Click();     // load the catalogue query

@@ -91,15 +91,16 @@ QString generalFormat(double v, const QString& point)
 // grouping and no currency symbol.
 QString currencyFormat(const db::ScaledInt& v, const QString& point)
 {
-    const std::uint64_t magnitude = v.value < 0 ? 0 - static_cast<std::uint64_t>(v.value)
-                                                : static_cast<std::uint64_t>(v.value);
+    const std::uint64_t magnitude =
+        v.value < 0 ? 0 - static_cast<std::uint64_t>(v.value) : static_cast<std::uint64_t>(v.value);
     std::uint64_t unit = 1;
     for (int i = 0; i < -v.scale; ++i)
         unit *= 10;
     QString fraction = QString::number(magnitude % unit).rightJustified(-v.scale, u'0');
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
-    QString text = (v.value < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / unit);
+    QString text =
+        (v.value < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / unit);
     return fraction.isEmpty() ? text : text + point + fraction;
 }
 
@@ -130,10 +131,7 @@ QString timestampText(const db::Timestamp& ts, const LocaleFormats& f)
 }
 
 // CHAR and VARCHAR text ends at an embedded NUL, as a C string would.
-QString stringText(const std::string& s)
-{
-    return QString::fromUtf8(s.c_str());
-}
+QString stringText(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
 // Text of every value that is not a blob; blobs are the caller's.
 QString scalarText(const db::FieldValue& value, const QLocale& locale)
@@ -149,7 +147,10 @@ QString scalarText(const db::FieldValue& value, const QLocale& locale)
         QString operator()(const db::TimeOfDay& v) const { return timeText(v, f); }
         QString operator()(const db::Timestamp& v) const { return timestampText(v, f); }
         QString operator()(const std::string& v) const { return stringText(v); }
-        QString operator()(bool v) const { return v ? QStringLiteral("True") : QStringLiteral("False"); }
+        QString operator()(bool v) const
+        {
+            return v ? QStringLiteral("True") : QStringLiteral("False");
+        }
         QString operator()(const db::BlobId&) const { return {}; }
     };
     return std::visit(Visitor{f}, value);
@@ -160,7 +161,8 @@ QString scalarText(const db::FieldValue& value, const QLocale& locale)
 QString cellText(const db::TField& field, const db::FieldValue& value, const QLocale& locale)
 {
     if (std::holds_alternative<db::BlobId>(value))
-        return field.dataType() == db::FieldType::Memo ? QStringLiteral("(MEMO)") : QStringLiteral("(BLOB)");
+        return field.dataType() == db::FieldType::Memo ? QStringLiteral("(MEMO)")
+                                                       : QStringLiteral("(BLOB)");
     return scalarText(value, locale);
 }
 

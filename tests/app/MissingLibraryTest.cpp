@@ -21,10 +21,10 @@ void MissingLibraryTest::fatalBoxThenExitCodeOne()
     db::ClientLibrary::overrideNameForTesting("libfbclient-absent.so.2");
     BoxCatcher catcher;
 
-    const int exitCode = runProgram(
-        {QStringLiteral("app_missing_library"), QStringLiteral("--database"),
-         QStringLiteral("/nonexistent/x.fdb")},
-        QProcessEnvironment());
+    const int exitCode =
+        runProgram({QStringLiteral("app_missing_library"), QStringLiteral("--database"),
+                    QStringLiteral("/nonexistent/x.fdb")},
+                   QProcessEnvironment());
 
     QCOMPARE(exitCode, 1);
     QCOMPARE(catcher.boxes().size(), 1);

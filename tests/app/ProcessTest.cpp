@@ -33,7 +33,7 @@ void ProcessTest::endsBeforeAnyWindow_data()
     QTest::addColumn<int>("fileMode");  // 0: no password file is made
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("outPattern");
-    QTest::addColumn<QString>("errPattern");  // "": only Qt's warnings may be there
+    QTest::addColumn<QString>("errPattern");   // "": only Qt's warnings may be there
     QTest::addColumn<bool>("withoutDisplay");  // no window system to reach
 
     const QStringList db{QStringLiteral("--database"), kUnreachable};
@@ -47,11 +47,14 @@ void ProcessTest::endsBeforeAnyWindow_data()
     QTest::newRow("help") << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>"
                           << "" << false;
     QTest::newRow("help without a display")
-        << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>" << "" << true;
+        << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>"
+        << "" << true;
     QTest::newRow("version") << db + QStringList{"--version"} << 0 << 0
-                             << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$" << "" << false;
+                             << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$"
+                             << "" << false;
     QTest::newRow("version without a display")
-        << QStringList{"--version"} << 0 << 0 << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$" << "" << true;
+        << QStringList{"--version"} << 0 << 0 << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$"
+        << "" << true;
     QTest::newRow("group-readable password file")
         << db + QStringList{"--password-file", kFile} << 0640 << 2 << "^$"
         << "can be read by other users.*chmod 600" << false;

@@ -103,12 +103,14 @@ void SecretsTest::cases()
     QTest::newRow("group-readable file") << int(Given::OpenFile) << true << 2;
 }
 
-void SecretsTest::prepare(const QString& folder, QStringList& arguments, QProcessEnvironment& environment)
+void SecretsTest::prepare(const QString& folder, QStringList& arguments,
+                          QProcessEnvironment& environment)
 {
     QFETCH(int, given);
     QFETCH(bool, rightDatabase);
     const QString name = rightDatabase ? database_ : database_ + QStringLiteral(".absent");
-    arguments = QStringList{QStringLiteral("--database"), name, QStringLiteral("--user"), QStringLiteral("SYSDBA")};
+    arguments = QStringList{QStringLiteral("--database"), name, QStringLiteral("--user"),
+                            QStringLiteral("SYSDBA")};
     environment.remove(QStringLiteral("ISC_PASSWORD"));
     if (Given(given) == Given::Environment) {
         environment.insert(QStringLiteral("ISC_PASSWORD"), QString::fromLatin1(password_));
@@ -119,7 +121,8 @@ void SecretsTest::prepare(const QString& folder, QStringList& arguments, QProces
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(password_ + '\n');
     out.close();
-    QCOMPARE(::chmod(QFile::encodeName(file).constData(), Given(given) == Given::File ? 0600 : 0640), 0);
+    QCOMPARE(
+        ::chmod(QFile::encodeName(file).constData(), Given(given) == Given::File ? 0600 : 0640), 0);
     arguments << QStringLiteral("--password-file") << file;
 }
 
@@ -137,7 +140,8 @@ void SecretsTest::processShowsNoPassword()
     QProcess program;
     program.setWorkingDirectory(work.path());
     program.setProcessEnvironment(environment);
-    program.start(qEnvironmentVariable("LEKERDEZ_BINARY_DIR") + QStringLiteral("/lekerdez"), arguments);
+    program.start(qEnvironmentVariable("LEKERDEZ_BINARY_DIR") + QStringLiteral("/lekerdez"),
+                  arguments);
     QVERIFY(program.waitForStarted());
     QList<QByteArray> cmdlines;
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
@@ -189,7 +193,8 @@ void SecretsTest::boxesAndLogShowNoPassword()
     BoxCatcher catcher;
     QString log;
     OnceShown user([&] {
-        for (const char* statement : {"select current_user from rdb$database", "select secret from nowhere"}) {
+        for (const char* statement :
+             {"select current_user from rdb$database", "select secret from nowhere"}) {
             Form1->Memo2->setPlainText(QString::fromLatin1(statement));
             Form1->Button3->click();
         }
@@ -199,7 +204,8 @@ void SecretsTest::boxesAndLogShowNoPassword()
     const int code = runProgram(QStringList{QStringLiteral("lekerdez")} + arguments, environment);
     QCOMPARE(code, exitCode < 0 ? 0 : exitCode);
     if (exitCode < 0)
-        QVERIFY2(!catcher.boxes().isEmpty(), "the rejected statement or the failed login showed no box");
+        QVERIFY2(!catcher.boxes().isEmpty(),
+                 "the rejected statement or the failed login showed no box");
     const QString secret = QString::fromLatin1(password_);
     QVERIFY2(!catcher.texts().join('\n').contains(secret), qPrintable(catcher.texts().join('\n')));
     QVERIFY(!log.contains(secret));

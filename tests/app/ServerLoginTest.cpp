@@ -52,8 +52,8 @@ void ServerLoginTest::logsIn_data()
                                    << QStringList{"ISC_PASSWORD=" + kMarker} << true;
     QTest::newRow("ISC_USER and ISC_PASSWORD")
         << QStringList{} << QStringList{"ISC_USER=SYSDBA", "ISC_PASSWORD=" + password} << true;
-    QTest::newRow("wrong password") << QStringList{} << QStringList{"ISC_PASSWORD=" + kMarker}
-                                    << false;
+    QTest::newRow("wrong password")
+        << QStringList{} << QStringList{"ISC_PASSWORD=" + kMarker} << false;
     QTest::newRow("unknown user") << QStringList{"--user", "NOBODY"}
                                   << QStringList{"ISC_PASSWORD=" + password} << false;
 }
@@ -73,8 +73,7 @@ void ServerLoginTest::logsIn()
         Form1->Button2Click();
     });
 
-    QCOMPARE(runProgram(QStringList{"app_server_login", "--database", database_} + arguments,
-                        env),
+    QCOMPARE(runProgram(QStringList{"app_server_login", "--database", database_} + arguments, env),
              0);
 
     if (accepted) {

@@ -51,63 +51,87 @@ void SettingsTest::parses_data()
     const QString unchangedName = QStringLiteral("  localhost/3051:/tmp/Árvíz tükör.fdb ");
 
     QTest::newRow("defaults") << QStringList{} << noEnv << none << 0 << Action::Run
-                              << "database.gdb" << "sysdba" << "" << ok;
+                              << "database.gdb"
+                              << "sysdba"
+                              << "" << ok;
     QTest::newRow("user and password from the environment")
         << QStringList{} << QStringList{"ISC_USER=alice", "ISC_PASSWORD=" + kMarker} << none << 0
-        << Action::Run << "database.gdb" << "alice" << kMarker << ok;
-    QTest::newRow("empty ISC_USER falls back") << QStringList{} << QStringList{"ISC_USER="} << none
-                                               << 0 << Action::Run << "database.gdb" << "sysdba"
-                                               << "" << ok;
+        << Action::Run << "database.gdb"
+        << "alice" << kMarker << ok;
+    QTest::newRow("empty ISC_USER falls back")
+        << QStringList{} << QStringList{"ISC_USER="} << none << 0 << Action::Run << "database.gdb"
+        << "sysdba"
+        << "" << ok;
     QTest::newRow("--user beats ISC_USER")
-        << QStringList{"--user", "BOB"} << QStringList{"ISC_USER=alice"} << none << 0
-        << Action::Run << "database.gdb" << "BOB" << "" << ok;
+        << QStringList{"--user", "BOB"} << QStringList{"ISC_USER=alice"} << none << 0 << Action::Run
+        << "database.gdb"
+        << "BOB"
+        << "" << ok;
     QTest::newRow("database name passed unchanged")
         << QStringList{"--database", unchangedName} << noEnv << none << 0 << Action::Run
-        << unchangedName << "sysdba" << "" << ok;
-    QTest::newRow("--database=value") << QStringList{"--database=/tmp/a.fdb"} << noEnv << none
-                                      << 0 << Action::Run << "/tmp/a.fdb" << "sysdba" << ""
-                                      << ok;
+        << unchangedName << "sysdba"
+        << "" << ok;
+    QTest::newRow("--database=value")
+        << QStringList{"--database=/tmp/a.fdb"} << noEnv << none << 0 << Action::Run << "/tmp/a.fdb"
+        << "sysdba"
+        << "" << ok;
     QTest::newRow("password file: first line only")
-        << QStringList{"--password-file", kFile} << noEnv << marker + "\nsecond line\n" << 0600
-        << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+        << QStringList{"--password-file", kFile} << noEnv << marker + "\nsecond line\n"
+        << 0600 << Action::Run << "database.gdb"
+        << "sysdba" << kMarker << ok;
     QTest::newRow("password file: CR LF line end")
-        << QStringList{"--password-file", kFile} << noEnv << marker + "\r\n" << 0600
-        << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+        << QStringList{"--password-file", kFile} << noEnv << marker + "\r\n"
+        << 0600 << Action::Run << "database.gdb"
+        << "sysdba" << kMarker << ok;
     QTest::newRow("password file: no line end, owner read only")
         << QStringList{"--password-file", kFile} << noEnv << marker << 0400 << Action::Run
-        << "database.gdb" << "sysdba" << kMarker << ok;
+        << "database.gdb"
+        << "sysdba" << kMarker << ok;
     QTest::newRow("password file: blanks kept")
-        << QStringList{"--password-file", kFile} << noEnv << QByteArray(" a b \n") << 0600 << Action::Run
-        << "database.gdb" << "sysdba" << " a b " << ok;
+        << QStringList{"--password-file", kFile} << noEnv << QByteArray(" a b \n") << 0600
+        << Action::Run << "database.gdb"
+        << "sysdba"
+        << " a b " << ok;
     QTest::newRow("password file beats ISC_PASSWORD")
         << QStringList{"--password-file", kFile} << QStringList{"ISC_PASSWORD=other"} << marker
-        << 0600 << Action::Run << "database.gdb" << "sysdba" << kMarker << ok;
+        << 0600 << Action::Run << "database.gdb"
+        << "sysdba" << kMarker << ok;
     QTest::newRow("password file readable by the group")
         << QStringList{"--password-file", kFile} << noEnv << marker << 0640 << Action::Fail << ""
-        << "" << "" << QStringList{kFile, "chmod 600", "0640"};
+        << ""
+        << "" << QStringList{kFile, "chmod 600", "0640"};
     QTest::newRow("password file readable by others")
         << QStringList{"--password-file", kFile} << noEnv << marker << 0604 << Action::Fail << ""
-        << "" << "" << QStringList{kFile, "chmod 600"};
+        << ""
+        << "" << QStringList{kFile, "chmod 600"};
     QTest::newRow("password file writable by the group")
         << QStringList{"--password-file", kFile} << noEnv << marker << 0620 << Action::Fail << ""
-        << "" << "" << QStringList{kFile, "chmod 600"};
-    QTest::newRow("password file missing")
-        << QStringList{"--password-file", kFile + ".absent"} << noEnv << none << 0
-        << Action::Fail << "" << "" << "" << QStringList{kFile + ".absent", "No such file"};
+        << ""
+        << "" << QStringList{kFile, "chmod 600"};
+    QTest::newRow("password file missing") << QStringList{"--password-file", kFile + ".absent"}
+                                           << noEnv << none << 0 << Action::Fail << ""
+                                           << ""
+                                           << "" << QStringList{kFile + ".absent", "No such file"};
     QTest::newRow("password file is a folder")
-        << QStringList{"--password-file", dir_.path()} << noEnv << none << 0 << Action::Fail
-        << "" << "" << "" << QStringList{dir_.path(), "not a regular file"};
+        << QStringList{"--password-file", dir_.path()} << noEnv << none << 0 << Action::Fail << ""
+        << ""
+        << "" << QStringList{dir_.path(), "not a regular file"};
     QTest::newRow("no option takes the password")
-        << QStringList{"--password=" + kMarker} << noEnv << none << 0 << Action::Fail << "" << ""
+        << QStringList{"--password=" + kMarker} << noEnv << none << 0 << Action::Fail << ""
+        << ""
         << "" << QStringList{"Unknown option 'password'"};
     QTest::newRow("unknown option")
         << QStringList{"--bogus"} << QStringList{"ISC_PASSWORD=" + kMarker} << none << 0
-        << Action::Fail << "" << "" << "" << QStringList{"Unknown option 'bogus'", "--help"};
-    QTest::newRow("missing value") << QStringList{"--database"} << noEnv << none << 0
-                                   << Action::Fail << "" << "" << ""
-                                   << QStringList{"Missing value after '--database'"};
+        << Action::Fail << ""
+        << ""
+        << "" << QStringList{"Unknown option 'bogus'", "--help"};
+    QTest::newRow("missing value")
+        << QStringList{"--database"} << noEnv << none << 0 << Action::Fail << ""
+        << ""
+        << "" << QStringList{"Missing value after '--database'"};
     QTest::newRow("positional argument")
-        << QStringList{"--user", "u", "x.fdb"} << noEnv << none << 0 << Action::Fail << "" << ""
+        << QStringList{"--user", "u", "x.fdb"} << noEnv << none << 0 << Action::Fail << ""
+        << ""
         << "" << QStringList{"Unexpected argument 'x.fdb'"};
 }
 

@@ -15,17 +15,28 @@ void TitleTest::derivesTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "/work/main/build/lekerdez" << "lekerdez";
-    QTest::newRow("cut at the first dot, rest lowered") << "QUERY.TOOL.EXE" << "Query";
-    QTest::newRow("folder dropped") << "/a/b/X.y" << "X";
-    QTest::newRow("dot in a folder is not a cut") << "/opt/tool.d/PrOgRaM" << "Program";
-    QTest::newRow("first character kept as is") << "/bin/lEKERDEZ" << "lekerdez";
-    QTest::newRow("one character") << "/bin/Q" << "Q";
-    QTest::newRow("non-ASCII letters lowered") << "/bin/ÁRVÍZTŰRŐ.exe" << "Árvíztűrő";
-    QTest::newRow("empty path") << "" << "";
-    QTest::newRow("folder only") << "/usr/bin/" << "";
-    QTest::newRow("name starts with a dot") << "/home/u/.Hidden" << "";
-    QTest::newRow("name ends with a dot") << "RUN." << "Run";
+    QTest::newRow("plain name") << "/work/main/build/lekerdez"
+                                << "lekerdez";
+    QTest::newRow("cut at the first dot, rest lowered") << "QUERY.TOOL.EXE"
+                                                        << "Query";
+    QTest::newRow("folder dropped") << "/a/b/X.y"
+                                    << "X";
+    QTest::newRow("dot in a folder is not a cut") << "/opt/tool.d/PrOgRaM"
+                                                  << "Program";
+    QTest::newRow("first character kept as is") << "/bin/lEKERDEZ"
+                                                << "lekerdez";
+    QTest::newRow("one character") << "/bin/Q"
+                                   << "Q";
+    QTest::newRow("non-ASCII letters lowered") << "/bin/ÁRVÍZTŰRŐ.exe"
+                                               << "Árvíztűrő";
+    QTest::newRow("empty path") << ""
+                                << "";
+    QTest::newRow("folder only") << "/usr/bin/"
+                                 << "";
+    QTest::newRow("name starts with a dot") << "/home/u/.Hidden"
+                                            << "";
+    QTest::newRow("name ends with a dot") << "RUN."
+                                          << "Run";
 }
 
 void TitleTest::derivesTitle()

@@ -15,7 +15,8 @@ public:
         : path_(dir_.file("test.fdb"))
     {
         testsupport::createDatabase(path_, dialect, charset);
-        if (!setupSql.empty()) isql(setupSql);
+        if (!setupSql.empty())
+            isql(setupSql);
     }
 
     const std::string& path() const { return path_; }

@@ -13,10 +13,12 @@ class ServerDatabase {
 public:
     ServerDatabase(const testsupport::ServerInfo& server, int dialect, const std::string& charset,
                    const std::string& setupSql = {})
-        : server_(server), file_(testsupport::uniqueName("db") + ".fdb"), name_(server.databaseName(file_))
+        : server_(server), file_(testsupport::uniqueName("db") + ".fdb"),
+          name_(server.databaseName(file_))
     {
         testsupport::createDatabase(name_, dialect, charset, server_.login());
-        if (!setupSql.empty()) isql(setupSql);
+        if (!setupSql.empty())
+            isql(setupSql);
     }
     ~ServerDatabase()
     {
@@ -29,7 +31,10 @@ public:
     const std::string& name() const { return name_; }
     const std::string& password() const { return server_.password; }
     // Runs sql through isql-fb in a connection of its own; returns its output.
-    std::string isql(const std::string& sql) const { return testsupport::isql(name_, sql, server_.login()); }
+    std::string isql(const std::string& sql) const
+    {
+        return testsupport::isql(name_, sql, server_.login());
+    }
 
 private:
     testsupport::ServerInfo server_;

@@ -28,7 +28,8 @@ const std::size_t kMiB = 1024 * 1024;
 std::string wideSelect(int columns)
 {
     std::string sql = "select 0 as c0";
-    for (int i = 1; i < columns; ++i) sql += ", " + std::to_string(i) + " as c" + std::to_string(i);
+    for (int i = 1; i < columns; ++i)
+        sql += ", " + std::to_string(i) + " as c" + std::to_string(i);
     return sql + " from rdb$database";
 }
 
@@ -44,7 +45,8 @@ struct StatementCase {
 
 class BadStatement : public testing::TestWithParam<StatementCase> {
 protected:
-    BadStatement() : database_(3, "UTF8", "create table t (s varchar(10)); commit;"), c_(database_.path())
+    BadStatement()
+        : database_(3, "UTF8", "create table t (s varchar(10)); commit;"), c_(database_.path())
     {
         db::connect(c_.database, c_.transaction);
     }
@@ -65,7 +67,8 @@ TEST_P(BadStatement, RunsOrFailsWithAClearMessageAndCommitsNothing)
         EXPECT_LT(message.size(), 1000u) << "the statement itself is not echoed back";
     }
     EXPECT_EQ(db::disconnect(c_.database, c_.transaction, c_.query), std::nullopt);
-    EXPECT_NE(database_.isql("select 'rows ' || count(*) from t;").find("rows 0"), std::string::npos);
+    EXPECT_NE(database_.isql("select 'rows ' || count(*) from t;").find("rows 0"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,14 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StatementCase{"MiBOfCommentRuns",
                       "select 1 from rdb$database /*" + std::string(kMiB, 'x') + "*/", "",
-                      [](const db::TIBQuery& q) { EXPECT_EQ(q.value(0, 0), db::FieldValue(std::int64_t{1})); }},
-        StatementCase{"MiBLiteral", "insert into t values ('" + std::string(kMiB, 'x') + "')",
-                      "String literal with 1048576 bytes exceeds the maximum length of 65535 bytes", {}},
-        StatementCase{"TenMiBStatement", "select 1 from rdb$database /*" + std::string(10 * kMiB, 'x') + "*/",
-                      "Dynamic SQL Error", {}},
-        StatementCase{"EndsInsideAQuote", "insert into t values ('abc)", "EOF in string detected", {}},
-        StatementCase{"EndsInsideAComment", "insert into t values ('abc') /* left open",
-                      "EOF in comment detected", {}},
+                      [](const db::TIBQuery& q) {
+                          EXPECT_EQ(q.value(0, 0), db::FieldValue(std::int64_t{1}));
+                      }},
+        StatementCase{"MiBLiteral",
+                      "insert into t values ('" + std::string(kMiB, 'x') + "')",
+                      "String literal with 1048576 bytes exceeds the maximum length of 65535 bytes",
+                      {}},
+        StatementCase{"TenMiBStatement",
+                      "select 1 from rdb$database /*" + std::string(10 * kMiB, 'x') + "*/",
+                      "Dynamic SQL Error",
+                      {}},
+        StatementCase{
+            "EndsInsideAQuote", "insert into t values ('abc)", "EOF in string detected", {}},
+        StatementCase{"EndsInsideAComment",
+                      "insert into t values ('abc') /* left open",
+                      "EOF in comment detected",
+                      {}},
         StatementCase{"FiveHundredColumns", wideSelect(500), "",
                       [](const db::TIBQuery& q) {
                           ASSERT_EQ(q.fields().size(), 500u);
@@ -95,7 +107,8 @@ TEST(LongLogin, UserNameOrPasswordOver255BytesIsRefusedWithoutShowingIt)
     EmbeddedDatabase database;
     const std::string longValue(300, 'P');
     for (const std::vector<std::string>& params :
-         {std::vector<std::string>{"user_name=" + longValue}, {"user_name=SYSDBA", "password=" + longValue}}) {
+         {std::vector<std::string>{"user_name=" + longValue},
+          {"user_name=SYSDBA", "password=" + longValue}}) {
         Components c(database.path());
         c.database.Params = params;
         const std::string message =
@@ -142,8 +155,9 @@ std::string readOnlyDatabase(testsupport::TempDir& dir)
 {
     const std::string path = dir.file("read-only.fdb");
     testsupport::createDatabase(path, 3, "UTF8");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read
+                                           | std::filesystem::perms::group_read
+                                           | std::filesystem::perms::others_read);
     return path;
 }
 
@@ -154,7 +168,8 @@ TEST_P(DatabaseFile, IsRefusedWithTheLibrarysMessage)
     testsupport::TempDir dir;
     const std::string path = GetParam().make(dir);
     Components c(path);
-    const db::EIBInterBaseError e = dbtest::interBaseErrorOf([&] { db::connect(c.database, c.transaction); });
+    const db::EIBInterBaseError e =
+        dbtest::interBaseErrorOf([&] { db::connect(c.database, c.transaction); });
     EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
     EXPECT_FALSE(c.database.connected());
 }
@@ -168,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  return path;
                              },
                              "is not a valid database"},
-                    FileCase{"ReadOnly0444", readOnlyDatabase, "no permission for read-write access to database"}),
+                    FileCase{"ReadOnly0444", readOnlyDatabase,
+                             "no permission for read-write access to database"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,8 +16,7 @@ using db::encodeFromUtf8;
 
 const std::string kHungarian = "Árvíztűrő tükörfúrógép";
 // The same text in cp1250 and ISO-8859-2, which agree on these letters.
-const std::string kHungarianSingleByte =
-    "\xc1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p";
+const std::string kHungarianSingleByte = "\xc1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p";
 const std::string kReplacement = "\xef\xbf\xbd";
 
 std::string errorOf(std::string_view charset, std::string_view utf8)
@@ -106,15 +105,21 @@ TEST(Charset, InvalidBytesBecomeReplacementCharacters)
         std::string decoded;
     };
     const Case cases[] = {
-        {db::charset::kUtf8, "a\xff" "b", "a" + r + "b"},
-        {db::charset::kUtf8, "\xe2\x82", r},                   // cut-off character
-        {db::charset::kUtf8, "\xc0\xaf", r + r},               // overlong form
-        {db::charset::kUtf8, "\xed\xa0\x80", r + r + r},       // surrogate
+        {db::charset::kUtf8,
+         "a\xff"
+         "b",
+         "a" + r + "b"},
+        {db::charset::kUtf8, "\xe2\x82", r},                      // cut-off character
+        {db::charset::kUtf8, "\xc0\xaf", r + r},                  // overlong form
+        {db::charset::kUtf8, "\xed\xa0\x80", r + r + r},          // surrogate
         {db::charset::kUtf8, "\xf4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {db::charset::kUnicodeFss, "\x80z", r + "z"},
-        {db::charset::kWin1250, "a\x81" "b", "a" + r + "b"},  // no character at 0x81
+        {db::charset::kWin1250,
+         "a\x81"
+         "b",
+         "a" + r + "b"},  // no character at 0x81
         {db::charset::kAscii, "a\xc1", "a" + r},
-        {5, "\x83\x65\xff", "テ" + r},                         // SJIS_0208
+        {5, "\x83\x65\xff", "テ" + r},  // SJIS_0208
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -147,11 +152,12 @@ TEST(Charset, MultiByteSets)
 // converter at all, decode as the server stored them.
 TEST(Charset, ServerTablesWin)
 {
-    EXPECT_EQ(decodeToUtf8(64, "\xae\xbe"), "ўЎ");     // KOI8U
+    EXPECT_EQ(decodeToUtf8(64, "\xae\xbe"), "ўЎ");    // KOI8U
     EXPECT_EQ(decodeToUtf8(37, "\xa1"), "\xca\xbd");  // ISO8859_7: U+02BD
-    EXPECT_EQ(decodeToUtf8(19, "\x80\xa4\xe8"), "\xc2\xa0" "⁄Ł");  // NEXT
-    EXPECT_EQ(decodeToUtf8(50, "\x80\xc0"), "ЂА");     // CYRL
-    EXPECT_EQ(decodeToUtf8(66, "\x80\xa1"), "€ก");    // TIS620
+    EXPECT_EQ(decodeToUtf8(19, "\x80\xa4\xe8"), "\xc2\xa0"
+                                                "⁄Ł");  // NEXT
+    EXPECT_EQ(decodeToUtf8(50, "\x80\xc0"), "ЂА");      // CYRL
+    EXPECT_EQ(decodeToUtf8(66, "\x80\xa1"), "€ก");      // TIS620
 }
 
 // Every byte a single-byte set defines encodes back to itself: the decoding
@@ -163,16 +169,16 @@ TEST(Charset, SingleByteSetsRoundTripEveryByte)
         const char* name;
     };
     const std::vector<Set> sets = {
-        {2, "ASCII"},       {9, "DOS737"},      {10, "DOS437"},     {11, "DOS850"},
-        {12, "DOS865"},     {13, "DOS860"},     {14, "DOS863"},     {15, "DOS775"},
-        {16, "DOS858"},     {17, "DOS862"},     {18, "DOS864"},     {19, "NEXT"},
-        {21, "ISO8859_1"},  {22, "ISO8859_2"},  {23, "ISO8859_3"},  {34, "ISO8859_4"},
-        {35, "ISO8859_5"},  {36, "ISO8859_6"},  {37, "ISO8859_7"},  {38, "ISO8859_8"},
-        {39, "ISO8859_9"},  {40, "ISO8859_13"}, {45, "DOS852"},     {46, "DOS857"},
-        {47, "DOS861"},     {48, "DOS866"},     {49, "DOS869"},     {50, "CYRL"},
-        {51, "WIN1250"},    {52, "WIN1251"},    {53, "WIN1252"},    {54, "WIN1253"},
-        {55, "WIN1254"},    {58, "WIN1255"},    {59, "WIN1256"},    {60, "WIN1257"},
-        {63, "KOI8R"},      {64, "KOI8U"},      {65, "WIN1258"},    {66, "TIS620"},
+        {2, "ASCII"},      {9, "DOS737"},      {10, "DOS437"},    {11, "DOS850"},
+        {12, "DOS865"},    {13, "DOS860"},     {14, "DOS863"},    {15, "DOS775"},
+        {16, "DOS858"},    {17, "DOS862"},     {18, "DOS864"},    {19, "NEXT"},
+        {21, "ISO8859_1"}, {22, "ISO8859_2"},  {23, "ISO8859_3"}, {34, "ISO8859_4"},
+        {35, "ISO8859_5"}, {36, "ISO8859_6"},  {37, "ISO8859_7"}, {38, "ISO8859_8"},
+        {39, "ISO8859_9"}, {40, "ISO8859_13"}, {45, "DOS852"},    {46, "DOS857"},
+        {47, "DOS861"},    {48, "DOS866"},     {49, "DOS869"},    {50, "CYRL"},
+        {51, "WIN1250"},   {52, "WIN1251"},    {53, "WIN1252"},   {54, "WIN1253"},
+        {55, "WIN1254"},   {58, "WIN1255"},    {59, "WIN1256"},   {60, "WIN1257"},
+        {63, "KOI8R"},     {64, "KOI8U"},      {65, "WIN1258"},   {66, "TIS620"},
     };
     for (const Set& set : sets) {
         SCOPED_TRACE(set.name);
@@ -193,7 +199,7 @@ TEST(Charset, SingleByteSetsRoundTripEveryByte)
 TEST(Charset, BytesPerCharacter)
 {
     const std::pair<int, int> cases[] = {
-        {0, 1}, {1, 1}, {3, 3}, {4, 4}, {5, 2}, {6, 2}, {44, 2}, {51, 1},
+        {0, 1},  {1, 1},  {3, 3},  {4, 4},  {5, 2},  {6, 2}, {44, 2},  {51, 1},
         {56, 2}, {57, 2}, {67, 2}, {68, 2}, {69, 4}, {7, 1}, {999, 1}, {-4, 1},
     };
     for (const auto& [id, bytes] : cases)

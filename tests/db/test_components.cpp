@@ -20,7 +20,8 @@ const char* const kTable = "create table t (id integer, name varchar(20)); commi
 TEST(DatabaseOpen, RefusesAnEmptyNameWithoutCallingTheLibrary)
 {
     Components c("");
-    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.database.open(); }), "Database name is missing");
+    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.database.open(); }),
+              "Database name is missing");
     EXPECT_FALSE(c.database.connected());
 }
 
@@ -41,8 +42,9 @@ TEST(DatabaseOpen, MissingFileFailsWithTheLibrarysMessageAndCodes)
     const std::string path = dir.file("nothing-here.fdb");
     Components c(path);
     const db::EIBInterBaseError e = dbtest::interBaseErrorOf([&] { c.database.open(); });
-    EXPECT_EQ(std::string(e.what()), "I/O error during \"open\" operation for file \"" + path +
-                                         "\"\r\nError while trying to open file\r\nNo such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "I/O error during \"open\" operation for file \"" + path
+                  + "\"\r\nError while trying to open file\r\nNo such file or directory");
     EXPECT_EQ(e.sqlCode(), -902);
     EXPECT_EQ(e.ibErrorCode(), 335544344);
     EXPECT_FALSE(c.database.connected());
@@ -154,7 +156,8 @@ TEST(TransactionCommit, RefusesWhenNotActive)
     EmbeddedDatabase d;
     Components c(d.path());
     c.database.open();
-    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.commit(); }), "Transaction is not active");
+    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.commit(); }),
+              "Transaction is not active");
 }
 
 TEST(TransactionCommit, ClosesTheQueryAndEndsTheTransactionForGood)

@@ -19,12 +19,13 @@ TEST_P(IscDate, DaysBecomeTheCivilDate)
     EXPECT_EQ(db::dateFromIsc(GetParam().days), GetParam().date);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, IscDate,
-                         testing::Values(DateCase{0, {1858, 11, 17}}, DateCase{-1, {1858, 11, 16}},
-                                         DateCase{-678575, {1, 1, 1}}, DateCase{-94493, {1600, 3, 1}},
-                                         DateCase{15078, {1900, 2, 28}}, DateCase{15079, {1900, 3, 1}},
-                                         DateCase{51603, {2000, 2, 29}}, DateCase{51604, {2000, 3, 1}},
-                                         DateCase{60369, {2024, 2, 29}}, DateCase{2973483, {9999, 12, 31}}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, IscDate,
+    testing::Values(DateCase{0, {1858, 11, 17}}, DateCase{-1, {1858, 11, 16}},
+                    DateCase{-678575, {1, 1, 1}}, DateCase{-94493, {1600, 3, 1}},
+                    DateCase{15078, {1900, 2, 28}}, DateCase{15079, {1900, 3, 1}},
+                    DateCase{51603, {2000, 2, 29}}, DateCase{51604, {2000, 3, 1}},
+                    DateCase{60369, {2024, 2, 29}}, DateCase{2973483, {9999, 12, 31}}));
 
 struct TimeCase {
     std::uint32_t ticks;  // 1/10000 s since midnight
@@ -39,7 +40,9 @@ TEST_P(IscTime, TicksBecomeTheTimeOfDay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, IscTime,
-                         testing::Values(TimeCase{0, {0, 0, 0, 0}}, TimeCase{476551234, {13, 14, 15, 1234}},
-                                         TimeCase{863999999, {23, 59, 59, 9999}}, TimeCase{10000, {0, 0, 1, 0}}));
+                         testing::Values(TimeCase{0, {0, 0, 0, 0}},
+                                         TimeCase{476551234, {13, 14, 15, 1234}},
+                                         TimeCase{863999999, {23, 59, 59, 9999}},
+                                         TimeCase{10000, {0, 0, 1, 0}}));
 
 }  // namespace

@@ -22,23 +22,26 @@ using dbtest::Components;
 
 const std::string kNotice = "The pending work could not be committed and was rolled back: ";
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The pending work writes a row to T and sets the flag that makes every
 // commit of its transaction fail.
-const char* const kRefusingSetup =
-    "create table t (id integer);\n"
-    "create table flag (x integer);\n"
-    "create exception e_refused 'commit refused by the flag';\n"
-    "commit;\n"
-    "set term ^ ;\n"
-    "create trigger refuse_commit on transaction commit as\n"
-    "begin\n"
-    "  if (exists(select * from flag)) then exception e_refused;\n"
-    "end ^\n"
-    "set term ; ^\n"
-    "commit;\n";
-const char* const kRefusedWork = "execute block as begin insert into t values (7); insert into flag values (1); end";
+const char* const kRefusingSetup = "create table t (id integer);\n"
+                                   "create table flag (x integer);\n"
+                                   "create exception e_refused 'commit refused by the flag';\n"
+                                   "commit;\n"
+                                   "set term ^ ;\n"
+                                   "create trigger refuse_commit on transaction commit as\n"
+                                   "begin\n"
+                                   "  if (exists(select * from flag)) then exception e_refused;\n"
+                                   "end ^\n"
+                                   "set term ; ^\n"
+                                   "commit;\n";
+const char* const kRefusedWork =
+    "execute block as begin insert into t values (7); insert into flag values (1); end";
 
 class RefusedCommit : public testing::Test {
 protected:
@@ -49,7 +52,8 @@ protected:
     }
     void expectNothingCommitted()
     {
-        EXPECT_NE(database_.isql("select 'rows: ' || count(*) from t;").find("rows: 0"), std::string::npos);
+        EXPECT_NE(database_.isql("select 'rows: ' || count(*) from t;").find("rows: 0"),
+                  std::string::npos);
     }
 
     dbtest::EmbeddedDatabase database_;
@@ -64,7 +68,8 @@ TEST_F(RefusedCommit, SecondRunRollsBackTellsSoAndRuns)
     EXPECT_TRUE(c_.transaction.inTransaction());
     EXPECT_FALSE(c_.query.active());
 
-    const std::optional<std::string> notice = db::runStatement(c_.query, c_.transaction, {"select count(*) from t"});
+    const std::optional<std::string> notice =
+        db::runStatement(c_.query, c_.transaction, {"select count(*) from t"});
     ASSERT_TRUE(notice);
     EXPECT_TRUE(startsWith(*notice, kNotice)) << *notice;
     EXPECT_NE(notice->find("commit refused by the flag"), std::string::npos) << *notice;
@@ -112,7 +117,8 @@ protected:
 
     std::optional<std::string> step(bool run)
     {
-        if (run) return db::runStatement(c_.query, c_.transaction, {"select * from t"});
+        if (run)
+            return db::runStatement(c_.query, c_.transaction, {"select * from t"});
         return db::disconnect(c_.database, c_.transaction, c_.query);
     }
 
@@ -131,7 +137,8 @@ TEST_P(LostServer, SecondFailureReleasesTheConnectionAndOnlyCommittedWorkSurvive
         // The run's open connects again, which fails while the server is
         // down: the notice comes with the reason the statement did not run.
         notice = dbtest::messageOf<db::EIBClientError>([&] { step(true); });
-        EXPECT_NE(notice.find("\r\nUnable to complete network request"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("\r\nUnable to complete network request"), std::string::npos)
+            << notice;
         EXPECT_EQ(step(false), std::nullopt);
     } else {
         notice = step(false).value_or("");

@@ -30,7 +30,10 @@ const char* const kSetup =
     "set term ; ^\n"
     "commit;\n";
 
-std::string labelOf(int id) { return std::string(static_cast<std::size_t>(id % 37), 'x') + std::to_string(id); }
+std::string labelOf(int id)
+{
+    return std::string(static_cast<std::size_t>(id % 37), 'x') + std::to_string(id);
+}
 
 class Fetching : public testing::Test {
 protected:
@@ -147,7 +150,8 @@ TEST_F(Fetching, LastFetchesEverythingInOneBatchAndMovingBackFetchesNothing)
     query().next();
     EXPECT_EQ(query().fetchMore(10), 0);
     EXPECT_EQ(query().serverFetchCount(), static_cast<std::uint64_t>(kRows + 1));
-    for (int row : {0, 998, 999, 1000, 1001, 1999, 2000, 2499}) expectRow(row);
+    for (int row : {0, 998, 999, 1000, 1001, 1999, 2000, 2499})
+        expectRow(row);
 }
 
 TEST_F(Fetching, MoveToPastTheEndStopsOnTheLastRow)
@@ -196,7 +200,8 @@ TEST_F(Fetching, SmallBlocksKeepEveryRow)
     query().BufferChunks = 7;
     open("select * from big order by id");
     query().moveTo(59);
-    for (int row = 0; row < 60; ++row) expectRow(row);
+    for (int row = 0; row < 60; ++row)
+        expectRow(row);
 }
 
 TEST_F(Fetching, AFetchErrorIsThrownAfterTheRowsThatArrivedAreAnnounced)

@@ -16,7 +16,8 @@ namespace {
 std::string bytes(std::initializer_list<int> values)
 {
     std::string out;
-    for (int v : values) out += static_cast<char>(v);
+    for (int v : values)
+        out += static_cast<char>(v);
     return out;
 }
 
@@ -37,17 +38,24 @@ TEST_P(DatabaseParameterBlock, HoldsVersionUserAndPasswordOnly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DatabaseParameterBlock,
     testing::Values(
-        DpbCase{"UserThenPassword", {"user_name=sysdba", "password=pw"},
+        DpbCase{"UserThenPassword",
+                {"user_name=sysdba", "password=pw"},
                 bytes({1, 28, 6, 's', 'y', 's', 'd', 'b', 'a', 29, 2, 'p', 'w'})},
         // The password item follows the user item whatever the line order.
-        DpbCase{"PasswordLineFirst", {"password=pw", "user_name=u"}, bytes({1, 28, 1, 'u', 29, 2, 'p', 'w'})},
-        DpbCase{"NamesWithoutRegardToCase", {"USER_NAME=u", "PassWord=p"}, bytes({1, 28, 1, 'u', 29, 1, 'p'})},
+        DpbCase{"PasswordLineFirst",
+                {"password=pw", "user_name=u"},
+                bytes({1, 28, 1, 'u', 29, 2, 'p', 'w'})},
+        DpbCase{"NamesWithoutRegardToCase",
+                {"USER_NAME=u", "PassWord=p"},
+                bytes({1, 28, 1, 'u', 29, 1, 'p'})},
         // Values are taken as written: blanks and '=' stay.
-        DpbCase{"ValuesNotTrimmed", {"user_name= u ", "password=a=b"},
+        DpbCase{"ValuesNotTrimmed",
+                {"user_name= u ", "password=a=b"},
                 bytes({1, 28, 3, ' ', 'u', ' ', 29, 3, 'a', '=', 'b'})},
         DpbCase{"EmptyPassword", {"user_name=u", "password="}, bytes({1, 28, 1, 'u', 29, 0})},
         // No character set, role or dialect item, whatever the lines say.
-        DpbCase{"OtherLinesIgnored", {"lc_ctype=UTF8", "sql_role_name=R", "user_name=u"},
+        DpbCase{"OtherLinesIgnored",
+                {"lc_ctype=UTF8", "sql_role_name=R", "user_name=u"},
                 bytes({1, 28, 1, 'u'})},
         DpbCase{"NothingGiven", {}, bytes({1})}),
     [](const auto& info) { return info.param.name; });
@@ -63,8 +71,9 @@ TEST(DatabaseParameterBlockLimits, ValueOf255BytesFitsAndLongerIsRefusedNotTrunc
     EXPECT_EQ(dbtest::messageOf<db::EIBClientError>(
                   [&] { db::databaseParameterBlock({"user_name=" + std::string(256, 'u')}); }),
               "User name is longer than 255 bytes");
-    const std::string message = dbtest::messageOf<db::EIBClientError>(
-        [&] { db::databaseParameterBlock({"user_name=u", "password=" + secret}); });
+    const std::string message = dbtest::messageOf<db::EIBClientError>([&] {
+        db::databaseParameterBlock({"user_name=u", "password=" + secret});
+    });
     EXPECT_EQ(message, "Password is longer than 255 bytes");
 }
 
@@ -85,15 +94,19 @@ TEST_P(TransactionParameterBlock, OneBytePerOptionAfterVersion3)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionParameterBlock,
     testing::Values(TpbCase{"WriteConsistency", {"write", "consistency"}, bytes({3, 9, 1})},
-                    TpbCase{"ReadCommittedNoWait", {"read", "read_committed", "rec_version", "nowait"},
+                    TpbCase{"ReadCommittedNoWait",
+                            {"read", "read_committed", "rec_version", "nowait"},
                             bytes({3, 8, 15, 17, 7})},
                     TpbCase{"ConcurrencyWait", {"Concurrency", "WAIT"}, bytes({3, 2, 6})},
-                    TpbCase{"NoRecVersion", {"read_committed", "no_rec_version"}, bytes({3, 15, 18})}),
+                    TpbCase{
+                        "NoRecVersion", {"read_committed", "no_rec_version"}, bytes({3, 15, 18})}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TransactionParameterBlockNames, UnknownNameIsRefused)
 {
-    EXPECT_EQ(dbtest::messageOf<db::EIBClientError>([] { db::transactionParameterBlock({"write", "fast"}); }),
+    EXPECT_EQ(dbtest::messageOf<db::EIBClientError>([] {
+                  db::transactionParameterBlock({"write", "fast"});
+              }),
               "Unknown transaction parameter \"fast\"");
 }
 

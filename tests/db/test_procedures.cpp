@@ -21,7 +21,10 @@ const char* const kSetup = "create table t (id integer); commit;";
 
 class Procedures : public testing::Test {
 protected:
-    Procedures() : database_(testsupport::sharedServer(), 1, "WIN1250", kSetup), c_(database_.name(), database_.password()) {}
+    Procedures()
+        : database_(testsupport::sharedServer(), 1, "WIN1250", kSetup),
+          c_(database_.name(), database_.password())
+    {}
 
     void run(const std::string& line) { db::runStatement(c_.query, c_.transaction, {line}); }
     // What another connection sees.
@@ -29,7 +32,8 @@ protected:
     {
         const std::string out = database_.isql("select 'rows=' || count(*) from t;");
         const auto at = out.find("rows=");
-        if (at == std::string::npos) throw std::runtime_error("unexpected isql output: " + out);
+        if (at == std::string::npos)
+            throw std::runtime_error("unexpected isql output: " + out);
         return std::stoi(out.substr(at + 5));
     }
 
@@ -83,9 +87,11 @@ TEST_P(FailingRun, CommitsThePreviousWorkAndLeavesATransaction)
     db::connect(c_.database, c_.transaction);
     run("insert into t values (1)");
     if (GetParam().clientError)
-        EXPECT_THROW(db::runStatement(c_.query, c_.transaction, GetParam().lines), db::EIBClientError);
+        EXPECT_THROW(db::runStatement(c_.query, c_.transaction, GetParam().lines),
+                     db::EIBClientError);
     else
-        EXPECT_THROW(db::runStatement(c_.query, c_.transaction, GetParam().lines), db::EIBInterBaseError);
+        EXPECT_THROW(db::runStatement(c_.query, c_.transaction, GetParam().lines),
+                     db::EIBInterBaseError);
     EXPECT_EQ(committedRows(), 1);
     EXPECT_TRUE(c_.transaction.inTransaction());
     EXPECT_FALSE(c_.query.active());
@@ -94,12 +100,13 @@ TEST_P(FailingRun, CommitsThePreviousWorkAndLeavesATransaction)
     EXPECT_EQ(c_.query.fetchedRowCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailingRun,
-                         testing::Values(FailingRunCase{"EmptyEditor", {"", "   "}, true},
-                                         FailingRunCase{"ParseError", {"select 'x from t"}, true},
-                                         FailingRunCase{"RejectedByServer", {"selec * from t"}, false},
-                                         FailingRunCase{"UnknownTable", {"select * from nothing"}, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingRun,
+    testing::Values(FailingRunCase{"EmptyEditor", {"", "   "}, true},
+                    FailingRunCase{"ParseError", {"select 'x from t"}, true},
+                    FailingRunCase{"RejectedByServer", {"selec * from t"}, false},
+                    FailingRunCase{"UnknownTable", {"select * from nothing"}, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(Procedures, AfterDisconnectARunFailsAtStep2AndNeverReconnects)
 {
@@ -126,7 +133,8 @@ TEST_F(Procedures, TheCatalogueQueryListsTheUserTablesInDialect1)
         names.push_back(std::get<std::string>(c_.query.value(row, 0)));
     ASSERT_EQ(c_.query.fields()[0].fieldName(), "TABLES");
     auto has = [&](const std::string& name) {
-        return std::find(names.begin(), names.end(), name + std::string(31 - name.size(), ' ')) != names.end();
+        return std::find(names.begin(), names.end(), name + std::string(31 - name.size(), ' '))
+               != names.end();
     };
     EXPECT_TRUE(has("T"));
     EXPECT_TRUE(has("SECOND_ONE"));
@@ -147,12 +155,14 @@ TEST_P(ConnectFailure, LeavesNothingOpenAndLaterRunsFailAtStep2)
 {
     testsupport::TempDir dir;
     const testsupport::ServerInfo server = testsupport::sharedServer();
-    const std::string name = GetParam().onServer ? server.databaseName("missing.fdb") : dir.file("missing.fdb");
+    const std::string name =
+        GetParam().onServer ? server.databaseName("missing.fdb") : dir.file("missing.fdb");
     Components c(name, GetParam().onServer ? server.password : "");
     EXPECT_THROW(db::connect(c.database, c.transaction), db::EIBInterBaseError);
     EXPECT_FALSE(c.database.connected());
     EXPECT_FALSE(c.transaction.inTransaction());
-    EXPECT_EQ(messageOf<db::EIBClientError>([&] { db::runStatement(c.query, c.transaction, {"select 1 from t"}); }),
+    EXPECT_EQ(messageOf<db::EIBClientError>(
+                  [&] { db::runStatement(c.query, c.transaction, {"select 1 from t"}); }),
               "Cannot perform operation -- DB is not open");
     EXPECT_NO_THROW(db::disconnect(c.database, c.transaction, c.query));
 }

@@ -17,18 +17,17 @@ using dbtest::Components;
 using dbtest::EmbeddedDatabase;
 using dbtest::messageOf;
 
-const char* const kSetup =
-    "create table t (id integer, name varchar(20));\n"
-    "commit;\n"
-    "insert into t values (1, 'one');\n"
-    "insert into t values (2, 'two');\n"
-    "insert into t values (3, 'three');\n"
-    "set term ^ ;\n"
-    "create procedure twice (a integer) returns (b integer) as begin\n"
-    "  b = 2 * a; insert into t values (:a, 'proc');\n"
-    "end ^\n"
-    "set term ; ^\n"
-    "commit;\n";
+const char* const kSetup = "create table t (id integer, name varchar(20));\n"
+                           "commit;\n"
+                           "insert into t values (1, 'one');\n"
+                           "insert into t values (2, 'two');\n"
+                           "insert into t values (3, 'three');\n"
+                           "set term ^ ;\n"
+                           "create procedure twice (a integer) returns (b integer) as begin\n"
+                           "  b = 2 * a; insert into t values (:a, 'proc');\n"
+                           "end ^\n"
+                           "set term ; ^\n"
+                           "commit;\n";
 
 // The state every failing open must leave: query closed without fields, the
 // transaction the open started still running.
@@ -67,19 +66,24 @@ TEST_P(OpenRefusal, HasItsExactTextAndLeavesTheStartedTransaction)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenRefusal,
-    testing::Values(
-        RefusalCase{"NoLines", {}, "Empty SQL Statement"},
-        RefusalCase{"BlankLines", {"  ", "\t", ""}, "Empty SQL Statement"},
-        RefusalCase{"MarkerWithoutName", {"select * from t where id = : "},
-                    "SQL Parse Error:\r\n\r\nParameter name expected"},
-        RefusalCase{"OpenString", {"select 'abc from t"}, "SQL Parse Error:\r\n\r\nEOF in string detected"},
-        RefusalCase{"OpenComment", {"select 1 from t /* never closed"},
-                    "SQL Parse Error:\r\n\r\nEOF in comment detected"},
-        RefusalCase{"StartTransactionKind", {"set transaction"}, "Not permitted"},
-        RefusalCase{"DuplicateColumnName", {"select id, name, id from t"},
-                    "A component named ID already exists"},
-        RefusalCase{"DuplicateAliasAcrossTables", {"select a.name, b.name from t a, t b"},
-                    "A component named NAME already exists"}),
+    testing::Values(RefusalCase{"NoLines", {}, "Empty SQL Statement"},
+                    RefusalCase{"BlankLines", {"  ", "\t", ""}, "Empty SQL Statement"},
+                    RefusalCase{"MarkerWithoutName",
+                                {"select * from t where id = : "},
+                                "SQL Parse Error:\r\n\r\nParameter name expected"},
+                    RefusalCase{"OpenString",
+                                {"select 'abc from t"},
+                                "SQL Parse Error:\r\n\r\nEOF in string detected"},
+                    RefusalCase{"OpenComment",
+                                {"select 1 from t /* never closed"},
+                                "SQL Parse Error:\r\n\r\nEOF in comment detected"},
+                    RefusalCase{"StartTransactionKind", {"set transaction"}, "Not permitted"},
+                    RefusalCase{"DuplicateColumnName",
+                                {"select id, name, id from t"},
+                                "A component named ID already exists"},
+                    RefusalCase{"DuplicateAliasAcrossTables",
+                                {"select a.name, b.name from t a, t b"},
+                                "A component named NAME already exists"}),
     [](const auto& info) { return info.param.name; });
 
 // The text goes to the server in the database's character set; a character
@@ -122,18 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OpenServerError,
     testing::Values(
         ServerErrorCase{"Syntax", "selec 1 from t",
-                        "Dynamic SQL Error\r\nSQL error code = -104\r\nToken unknown - line 1, column 1\r\nselec",
+                        "Dynamic SQL Error\r\nSQL error code = -104\r\nToken unknown - line 1, "
+                        "column 1\r\nselec",
                         -104, 335544569},
-        ServerErrorCase{"UnknownTable", "select * from nosuchtable",
-                        "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
-                        "At line 1, column 15",
-                        -204, 335544569},
+        ServerErrorCase{
+            "UnknownTable", "select * from nosuchtable",
+            "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
+            "At line 1, column 15",
+            -204, 335544569},
         // Runtime errors arrive with the first fetch, which the open makes.
-        ServerErrorCase{"FirstFetch", "select 1 / (id - 1) from t",
-                        "arithmetic exception, numeric overflow, or string truncation\r\n"
-                        "Floating-point divide by zero.  The code attempted to divide a floating-point "
-                        "value by zero",
-                        -802, 335544321}),
+        ServerErrorCase{
+            "FirstFetch", "select 1 / (id - 1) from t",
+            "arithmetic exception, numeric overflow, or string truncation\r\n"
+            "Floating-point divide by zero.  The code attempted to divide a floating-point "
+            "value by zero",
+            -802, 335544321}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OpenFailure, AFailingFirstFetchIsHeardAsOpenedThenClosed)
@@ -154,7 +161,8 @@ TEST(OpenDuplicateNames, AreComparedWithoutRegardToCase)
     EmbeddedDatabase d(3, "NONE", "create table q (\"Name\" integer, \"NAME\" integer); commit;");
     Components c(d.path());
     c.query.setSQL({"select * from q"});
-    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.query.open(); }), "A component named NAME already exists");
+    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.query.open(); }),
+              "A component named NAME already exists");
 }
 
 TEST(OpenArrayColumn, GetsNoFieldAndTheOthersKeepTheirValues)
@@ -189,7 +197,8 @@ TEST(OpenParameters, AreBoundAsNullOutsideQuotesOnly)
         c.transaction.commit();
         c.database.close();
     }
-    const std::string out = d.isql("select id, coalesce(name, '<is null>') from t where id >= 10 order by id;");
+    const std::string out =
+        d.isql("select id, coalesce(name, '<is null>') from t where id >= 10 order by id;");
     EXPECT_NE(out.find("<is null>"), std::string::npos) << out;
     EXPECT_NE(out.find(":name"), std::string::npos) << out;
 }
@@ -229,15 +238,18 @@ TEST_P(OpenWithoutCursor, RunsOnceAndIsActiveWithoutFieldsOrRows)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenWithoutCursor,
     testing::Values(
-        NoCursorCase{"Insert", "insert into t values (4, 'inserted')", "select name from t;", "inserted"},
-        NoCursorCase{"Update", "update t set name = 'updated' where id = 1", "select name from t;", "updated"},
-        NoCursorCase{"ExecuteProcedure", "execute procedure twice 21", "select id from t where name = 'proc';",
-                     "21"},
+        NoCursorCase{"Insert", "insert into t values (4, 'inserted')", "select name from t;",
+                     "inserted"},
+        NoCursorCase{"Update", "update t set name = 'updated' where id = 1", "select name from t;",
+                     "updated"},
+        NoCursorCase{"ExecuteProcedure", "execute procedure twice 21",
+                     "select id from t where name = 'proc';", "21"},
         NoCursorCase{"InsertReturning", "insert into t values (5, 'returned') returning id",
                      "select name from t;", "returned"},
-        NoCursorCase{"Ddl", "create table made_here (x integer)",
-                     "select rdb$relation_name from rdb$relations where rdb$relation_name = 'MADE_HERE';",
-                     "MADE_HERE"}),
+        NoCursorCase{
+            "Ddl", "create table made_here (x integer)",
+            "select rdb$relation_name from rdb$relations where rdb$relation_name = 'MADE_HERE';",
+            "MADE_HERE"}),
     [](const auto& info) { return info.param.name; });
 
 // A COMMIT or ROLLBACK typed as a statement ends the transaction through its
@@ -251,7 +263,8 @@ TEST(OpenTypedTransactionEnd, ClearsInTransaction)
         c.query.open();
         EXPECT_TRUE(c.query.active()) << statement;
         EXPECT_FALSE(c.transaction.inTransaction()) << statement;
-        EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.commit(); }), "Transaction is not active");
+        EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.commit(); }),
+                  "Transaction is not active");
         c.transaction.startTransaction();
         EXPECT_TRUE(c.transaction.inTransaction());
     }

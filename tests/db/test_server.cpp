@@ -30,10 +30,12 @@ TEST(Server, WrongPasswordFailsWithTheServersMessageAndCode)
     ServerDatabase database(testsupport::sharedServer(), 1, "WIN1250");
     const std::string wrong = "not-" + database.password();
     Components c(database.name(), wrong);
-    const db::EIBInterBaseError e = dbtest::interBaseErrorOf([&] { db::connect(c.database, c.transaction); });
-    EXPECT_EQ(std::string(e.what()),
-              "Your user name and password are not defined. Ask your database administrator to set up a "
-              "Firebird login");
+    const db::EIBInterBaseError e =
+        dbtest::interBaseErrorOf([&] { db::connect(c.database, c.transaction); });
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Your user name and password are not defined. Ask your database administrator to set up a "
+        "Firebird login");
     EXPECT_EQ(e.sqlCode(), -902);
     EXPECT_EQ(e.ibErrorCode(), 335544472);
     EXPECT_EQ(std::string(e.what()).find(wrong), std::string::npos);

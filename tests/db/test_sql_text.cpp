@@ -41,7 +41,8 @@ const std::vector<ScanCase>& scanCases()
     static const std::vector<ScanCase> cases = {
         accepts("no markers", "select * from t", "select * from t", 0),
         accepts("empty text", "", "", 0),
-        accepts("colon marker", "select * from t where id = :id", "select * from t where id = ?", 1),
+        accepts("colon marker", "select * from t where id = :id", "select * from t where id = ?",
+                1),
         accepts("question-mark marker", "where id = ?id", "where id = ?", 1),
         accepts("several markers, all name characters", "values (:a, :b_2, :$x, ?Z9)",
                 "values (?, ?, ?, ?)", 4),

@@ -32,17 +32,22 @@ const std::string kDialect3Setup =
     "  cu char(3) character set utf8, vu varchar(30) character set utf8,\n"
     "  vw varchar(30) character set win1250, vl varchar(30) character set iso8859_2,\n"
     "  b boolean,\n"
-    "  memo blob sub_type text character set utf8, memow blob sub_type text character set win1250,\n"
+    "  memo blob sub_type text character set utf8, memow blob sub_type text character set "
+    "win1250,\n"
     "  bin blob sub_type binary);\n"
     "commit;\n"
     "insert into v values (-32768, 2147483647, 9223372036854775807,\n"
     "  -123.4, 1234567.89, -1234567890123456.78, 0.05,\n"
     "  1.5, 3.141592653589793,\n"
     "  '2024-02-29', '13:14:15.1234', '1858-11-17 23:59:59.9999',\n"
-    "  'ab', 'abc', 'ő', '" + kHungarian + "', '" + kHungarian + "', '" + kHungarian + "',\n"
-    "  true, '" + kHungarian + "', '" + kHungarian + "', x'00FF10');\n"
-    "insert into v (si) values (null);\n"
-    "commit;\n";
+    "  'ab', 'abc', 'ő', '"
+    + kHungarian + "', '" + kHungarian + "', '" + kHungarian
+    + "',\n"
+      "  true, '"
+    + kHungarian + "', '" + kHungarian
+    + "', x'00FF10');\n"
+      "insert into v (si) values (null);\n"
+      "commit;\n";
 
 struct FieldCase {
     const char* column;
@@ -76,7 +81,8 @@ protected:
     {
         const auto& fields = components_->query.fields();
         for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].fieldName() == name) return static_cast<int>(i);
+            if (fields[i].fieldName() == name)
+                return static_cast<int>(i);
         throw std::runtime_error("no field " + name);
     }
 
@@ -110,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"BI", FieldType::BigInt, 8, 0, 0, 20, true, std::int64_t{9223372036854775807}},
         FieldCase{"N41", FieldType::Numeric, 2, -1, 0, 6, true, db::ScaledInt{-1234, -1}},
         FieldCase{"N92", FieldType::Numeric, 4, -2, 0, 11, true, db::ScaledInt{123456789, -2}},
-        FieldCase{"N182", FieldType::Numeric, 8, -2, 0, 20, true, db::ScaledInt{-123456789012345678, -2}},
+        FieldCase{"N182", FieldType::Numeric, 8, -2, 0, 20, true,
+                  db::ScaledInt{-123456789012345678, -2}},
         FieldCase{"D92", FieldType::Numeric, 4, -2, 0, 11, true, db::ScaledInt{5, -2}},
         FieldCase{"F", FieldType::Float, 4, 0, 0, 18, true, 1.5},
         FieldCase{"DP", FieldType::Double, 8, 0, 0, 18, true, 3.141592653589793},
@@ -146,7 +153,8 @@ TEST_F(Dialect3Blobs, ContentIsReadOnDemandTextDecodedBinaryAsStored)
         const int col = column(blob.column);
         const FieldValue id = components_->query.value(0, col);
         ASSERT_TRUE(std::holds_alternative<db::BlobId>(id)) << blob.column;
-        EXPECT_EQ(components_->query.blobContent(col, std::get<db::BlobId>(id)), blob.content) << blob.column;
+        EXPECT_EQ(components_->query.blobContent(col, std::get<db::BlobId>(id)), blob.content)
+            << blob.column;
     }
 }
 
@@ -168,7 +176,8 @@ TEST(LongBlob, IsReadWhole)
     c.query.setSQL({"select memo from bb"});
     c.query.open();
     std::string expected;
-    for (int i = 0; i < 6400; ++i) expected += "ő123456789";
+    for (int i = 0; i < 6400; ++i)
+        expected += "ő123456789";
     const std::string content = c.query.blobContent(0, std::get<db::BlobId>(c.query.value(0, 0)));
     EXPECT_EQ(content.size(), expected.size());
     EXPECT_TRUE(content == expected);
@@ -186,11 +195,12 @@ class Dialect1Values : public testing::TestWithParam<Dialect1Case> {
 protected:
     static void SetUpTestSuite()
     {
-        database_ = new EmbeddedDatabase(1, "WIN1250",
-                                         "create table w (n152 numeric(15,2), n92 numeric(9,2), d date);\n"
-                                         "commit;\n"
-                                         "insert into w values (1234567890123.45, -0.01, '2024-02-29 10:11:12');\n"
-                                         "commit;\n");
+        database_ = new EmbeddedDatabase(
+            1, "WIN1250",
+            "create table w (n152 numeric(15,2), n92 numeric(9,2), d date);\n"
+            "commit;\n"
+            "insert into w values (1234567890123.45, -0.01, '2024-02-29 10:11:12');\n"
+            "commit;\n");
         components_ = new Components(database_->path());
     }
     static void TearDownTestSuite()
@@ -219,14 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Dialect1Values,
     testing::Values(
         // A DOUBLE that still reports scale -2: the scale must not be applied again.
-        Dialect1Case{"Numeric15IsDouble", "select n152 from w", FieldType::Double, 1234567890123.45},
-        Dialect1Case{"Numeric9StaysScaled", "select n92 from w", FieldType::Numeric, db::ScaledInt{-1, -2}},
+        Dialect1Case{"Numeric15IsDouble", "select n152 from w", FieldType::Double,
+                     1234567890123.45},
+        Dialect1Case{"Numeric9StaysScaled", "select n92 from w", FieldType::Numeric,
+                     db::ScaledInt{-1, -2}},
         Dialect1Case{"DateIsTimestamp", "select d from w", FieldType::Timestamp,
                      db::Timestamp{{2024, 2, 29}, {10, 11, 12, 0}}},
-        Dialect1Case{"CountIsInteger", "select count(*) from w", FieldType::Integer, std::int64_t{1}},
+        Dialect1Case{"CountIsInteger", "select count(*) from w", FieldType::Integer,
+                     std::int64_t{1}},
         Dialect1Case{"DivisionIsDouble", "select 7/2 from rdb$database", FieldType::Double, 3.5},
         // System-table names are CHAR(31) UNICODE_FSS, sent as 93 bytes.
-        Dialect1Case{"SystemNameIsChar31", "select rdb$relation_name from rdb$relations where rdb$relation_id = 1",
+        Dialect1Case{"SystemNameIsChar31",
+                     "select rdb$relation_name from rdb$relations where rdb$relation_id = 1",
                      FieldType::Char, std::string("RDB$DATABASE") + std::string(19, ' ')}),
     [](const auto& info) { return info.param.name; });
 

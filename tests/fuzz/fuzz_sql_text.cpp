@@ -21,8 +21,8 @@ namespace {
 
 bool isNameChar(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+           || c == '$' || c >= 0x80;
 }
 
 // End of the marker starting at `at` (':' or '?' and its name), or npos when
@@ -95,8 +95,8 @@ bool isInputWithMarkersReplaced(std::string_view in, std::string_view out, int m
 bool isParseError(const std::string& text)
 {
     const std::string prefix = "SQL Parse Error:\r\n\r\n";
-    return text == prefix + "Parameter name expected" || text == prefix + "EOF in string detected" ||
-           text == prefix + "EOF in comment detected";
+    return text == prefix + "Parameter name expected" || text == prefix + "EOF in string detected"
+           || text == prefix + "EOF in comment detected";
 }
 
 [[noreturn]] void violation(const char* what, std::string_view input)

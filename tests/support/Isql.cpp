@@ -31,12 +31,14 @@ std::string isql(const std::string& database, const std::string& sql, const Logi
     return runChecked(argv, sql);
 }
 
-void createDatabase(const std::string& name, int dialect, const std::string& charset, const Login& login)
+void createDatabase(const std::string& name, int dialect, const std::string& charset,
+                    const Login& login)
 {
     std::vector<std::string> argv = isqlCommand(login);
     argv.push_back("-sqldialect");
     argv.push_back(std::to_string(dialect));
-    std::string sql = "set sql dialect " + std::to_string(dialect) + ";\ncreate database '" + name + "'";
+    std::string sql =
+        "set sql dialect " + std::to_string(dialect) + ";\ncreate database '" + name + "'";
     if (!login.password.empty())
         sql += " user '" + login.user + "' password '" + login.password + "'";
     sql += " default character set " + charset + ";\n";

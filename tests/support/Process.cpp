@@ -53,7 +53,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -62,8 +63,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = readFile(out);
@@ -75,9 +75,9 @@ std::string runChecked(const std::vector<std::string>& argv, const std::string& 
 {
     ProcessResult result = runProcess(argv, input);
     if (result.exitCode != 0)
-        throw std::runtime_error(commandLine(argv) + " exited with " + std::to_string(result.exitCode) +
-                                 "\n--- stdout\n" + result.out + "--- stderr\n" + result.err +
-                                 "--- input\n" + input);
+        throw std::runtime_error(commandLine(argv) + " exited with "
+                                 + std::to_string(result.exitCode) + "\n--- stdout\n" + result.out
+                                 + "--- stderr\n" + result.err + "--- input\n" + input);
     return result.out;
 }
 

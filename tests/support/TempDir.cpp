@@ -9,10 +9,12 @@ namespace testsupport {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lekerdez-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lekerdez-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = buffer.data();
 }
 

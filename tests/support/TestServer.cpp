@@ -16,7 +16,8 @@ std::string firstLine(const std::string& path)
 {
     std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) throw std::runtime_error("cannot read " + path);
+    if (!in || !std::getline(in, line))
+        throw std::runtime_error("cannot read " + path);
     return line;
 }
 
@@ -75,17 +76,20 @@ PrivateServer::~PrivateServer()
 
 void PrivateServer::halt()
 {
-    if (running_) runChecked(scriptCommand("halt", dir_));
+    if (running_)
+        runChecked(scriptCommand("halt", dir_));
 }
 
 void PrivateServer::resume()
 {
-    if (running_) runChecked(scriptCommand("resume", dir_));
+    if (running_)
+        runChecked(scriptCommand("resume", dir_));
 }
 
 void PrivateServer::stop()
 {
-    if (!running_) return;
+    if (!running_)
+        return;
     running_ = false;
     runChecked(scriptCommand("stop", dir_));
 }

@@ -26,7 +26,8 @@ QString wideSelect(int columns)
     QStringList items;
     for (int i = 0; i < columns; ++i)
         items << QStringLiteral("%1 as c%1").arg(i);
-    return QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database");
+    return QStringLiteral("select ") + items.join(QStringLiteral(", "))
+           + QStringLiteral(" from rdb$database");
 }
 
 }  // namespace
@@ -46,15 +47,15 @@ private slots:
         // In lines of 64 bytes, as a pasted script has them: one line of a
         // MiB takes Qt's text layout minutes to wrap.
         const QString line = QString(63, QLatin1Char('x')) + QLatin1Char('\n');
-        QTest::newRow("1 MiB statement") << QStringLiteral("select 1 from rdb$database /*\n%1*/")
-                                                .arg(line.repeated(16384))
-                                         << QString() << 1;
-        QTest::newRow("ends inside a quote") << QStringLiteral("select 'abc from rdb$database")
-                                             << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in string detected.")
-                                             << 0;
-        QTest::newRow("ends inside a comment") << QStringLiteral("select 1 from rdb$database /* open")
-                                               << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in comment detected.")
-                                               << 0;
+        QTest::newRow("1 MiB statement")
+            << QStringLiteral("select 1 from rdb$database /*\n%1*/").arg(line.repeated(16384))
+            << QString() << 1;
+        QTest::newRow("ends inside a quote")
+            << QStringLiteral("select 'abc from rdb$database")
+            << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in string detected.") << 0;
+        QTest::newRow("ends inside a comment")
+            << QStringLiteral("select 1 from rdb$database /* open")
+            << QStringLiteral("SQL Parse Error:\r\n\r\nEOF in comment detected.") << 0;
         QTest::newRow("500 columns") << wideSelect(500) << QString() << 500;
     }
     void statements()
@@ -85,10 +86,11 @@ private slots:
     // the grid and reach the editor on a double click, without a box.
     void oddCharData()
     {
-        ScratchDatabase database(1, "NONE",
-                                 "create table odd (n char(4) character set none,\n"
-                                 "  w char(3) character set win1250, o char(4) character set octets);\n"
-                                 "insert into odd values (x'41004200', x'418142', x'41C32800');\n");
+        ScratchDatabase database(
+            1, "NONE",
+            "create table odd (n char(4) character set none,\n"
+            "  w char(3) character set win1250, o char(4) character set octets);\n"
+            "insert into odd values (x'41004200', x'418142', x'41C32800');\n");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("select * from odd"));
@@ -130,8 +132,8 @@ private slots:
         doubleClickCell(*form->DBGrid1, 0, 1);
         const qint64 elapsed = clock.elapsed();
         const qsizetype length = form->Memo2->toPlainText().size();
-        qInfo("50 MiB blob picked in %lld ms; peak resident memory %ld MiB -> %ld MiB", elapsed, before / 1024,
-              peakResidentKiB() / 1024);
+        qInfo("50 MiB blob picked in %lld ms; peak resident memory %ld MiB -> %ld MiB", elapsed,
+              before / 1024, peakResidentKiB() / 1024);
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
         QVERIFY2(length >= qsizetype(25600) * 2048 - 1, qPrintable(QString::number(length)));
         form->Button2->click();

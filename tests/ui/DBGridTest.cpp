@@ -80,13 +80,15 @@ void doubleClick(QWidget* widget, QPoint at)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
-const std::string kThreeColumns = "select n, 'text ' || cast(n as varchar(10)) as t, n * 2 as d from r";
+const std::string kThreeColumns =
+    "select n, 'text ' || cast(n as varchar(10)) as t, n * 2 as d from r";
 
 }  // namespace
 
 void DBGridTest::columnsFollowFieldsAndTitles()
 {
-    QueryFixture f("create table t (a varchar(20), a_long_title_for_a_small_column smallint, c char(3));");
+    QueryFixture f(
+        "create table t (a varchar(20), a_long_title_for_a_small_column smallint, c char(3));");
     Shown s(f.query);
     QHeaderView* titles = s.grid.horizontalHeader();
     QCOMPARE(s.source.columnCount(), 1);
@@ -187,7 +189,9 @@ void DBGridTest::rowKeysMoveTheQuery()
     f.query.moveTo(start);
     QTest::keyClick(&s.grid, Qt::Key_Right);
     const int page = s.grid.viewport()->height() / s.grid.verticalHeader()->defaultSectionSize();
-    const int row = expected == "page" ? start + page : expected == "-page" ? start - page : expected.toInt();
+    const int row = expected == "page"    ? start + page
+                    : expected == "-page" ? start - page
+                                          : expected.toInt();
     QTest::keyClick(&s.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(f.query.recNo(), row);
     QCOMPARE(s.row(), row);

@@ -22,7 +22,8 @@ using Kind = TDBNavigator::Kind;
 QString enabled(const TDBNavigator& nav)
 {
     QString s;
-    for (auto [k, c] : {std::pair{Kind::First, 'F'}, {Kind::Prior, 'P'}, {Kind::Next, 'N'}, {Kind::Last, 'L'}})
+    for (auto [k, c] :
+         {std::pair{Kind::First, 'F'}, {Kind::Prior, 'P'}, {Kind::Next, 'N'}, {Kind::Last, 'L'}})
         s += nav.button(k)->isEnabled() ? QChar(c) : QChar('-');
     return s;
 }

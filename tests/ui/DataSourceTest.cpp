@@ -36,10 +36,13 @@ void DataSourceTest::passesTheModelTester()
 {
     QueryFixture f;
     TDataSource source;
-    QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&source,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     source.setDataSet(&f.query);
     source.setFetchBatch(30);
-    f.run(numbered(100) + "select n, 'row ' || cast(n as varchar(10)) as s, iif(mod(n, 3) = 0, null, n * 2) as q from r");
+    f.run(numbered(100)
+          + "select n, 'row ' || cast(n as varchar(10)) as s, iif(mod(n, 3) = 0, null, n * 2) as q "
+            "from r");
     while (source.canFetchMore({}))
         source.fetchMore({});
     QCOMPARE(source.rowCount(), 100);
@@ -143,7 +146,8 @@ void DataSourceTest::showsFieldsAsTextAndNumbersRightAligned()
         QCOMPARE(source.headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(source.data(source.index(0, c)).toString(), first[c]);
         QCOMPARE(source.data(source.index(1, c)).toString(), QString());
-        const auto align = source.data(source.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto align =
+            source.data(source.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
         QCOMPARE(bool(align & Qt::AlignRight), right[c]);
     }
     QCOMPARE(source.headerData(0, Qt::Vertical).toString(), QString());

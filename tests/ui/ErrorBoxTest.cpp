@@ -18,22 +18,37 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letter") << "Empty SQL Statement" << "Empty SQL Statement.";
-        QTest::newRow("digit") << "code 335544472" << "code 335544472.";
-        QTest::newRow("colon") << "Reason:" << "Reason:.";
-        QTest::newRow("question") << "Why?" << "Why?.";
-        QTest::newRow("slash sorts after dot") << "a/b/" << "a/b/.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter") << "Empty SQL Statement"
+                                << "Empty SQL Statement.";
+        QTest::newRow("digit") << "code 335544472"
+                               << "code 335544472.";
+        QTest::newRow("colon") << "Reason:"
+                               << "Reason:.";
+        QTest::newRow("question") << "Why?"
+                                  << "Why?.";
+        QTest::newRow("slash sorts after dot") << "a/b/"
+                                               << "a/b/.";
         QTest::newRow("non-ASCII letter") << QStringLiteral("tűrő") << QStringLiteral("tűrő.");
-        QTest::newRow("period") << "Done." << "Done.";
-        QTest::newRow("blank") << "Done " << "Done ";
-        QTest::newRow("exclamation") << "Stop!" << "Stop!";
-        QTest::newRow("parenthesis") << "(a)" << "(a)";
-        QTest::newRow("comma") << "a," << "a,";
-        QTest::newRow("dash") << "a-" << "a-";
-        QTest::newRow("double quote") << "host \"localhost\"" << "host \"localhost\"";
-        QTest::newRow("single quote") << "'x'" << "'x'";
-        QTest::newRow("line break") << "line\r\n" << "line\r\n";
+        QTest::newRow("period") << "Done."
+                                << "Done.";
+        QTest::newRow("blank") << "Done "
+                               << "Done ";
+        QTest::newRow("exclamation") << "Stop!"
+                                     << "Stop!";
+        QTest::newRow("parenthesis") << "(a)"
+                                     << "(a)";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("dash") << "a-"
+                              << "a-";
+        QTest::newRow("double quote") << "host \"localhost\""
+                                      << "host \"localhost\"";
+        QTest::newRow("single quote") << "'x'"
+                                      << "'x'";
+        QTest::newRow("line break") << "line\r\n"
+                                    << "line\r\n";
     }
     void finalPeriod()
     {

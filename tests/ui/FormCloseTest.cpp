@@ -6,8 +6,8 @@
 #include <QWindow>
 
 #include "BoxCatcher.h"
-#include "WindowKit.h"
 #include "TestServer.h"
+#include "WindowKit.h"
 #include "ui/Unit1.h"
 
 class FormCloseTest : public QObject {
@@ -60,7 +60,8 @@ private slots:
         server.stop();
         form->Button2->click();
         QCOMPARE(catcher.boxes().size(), 1);
-        QVERIFY2(catcher.texts().first().startsWith(QStringLiteral("Error ")), qPrintable(catcher.texts().first()));
+        QVERIFY2(catcher.texts().first().startsWith(QStringLiteral("Error ")),
+                 qPrintable(catcher.texts().first()));
         QVERIFY(form->isVisible());
     }
 };

@@ -64,20 +64,40 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("GroupBox1") << "GroupBox1" << "QGroupBox" << "TForm1" << QRect(8, 0, 513, 281) << "Lista";
-        QTest::newRow("DBGrid1") << "DBGrid1" << "TDBGrid" << "GroupBox1" << QRect(8, 16, 497, 225) << "";
-        QTest::newRow("DBNavigator2") << "DBNavigator2" << "TDBNavigator" << "GroupBox1" << QRect(8, 248, 468, 25) << "";
-        QTest::newRow("GroupBox2") << "GroupBox2" << "QGroupBox" << "TForm1" << QRect(528, 0, 249, 529) << "SQL";
-        QTest::newRow("Memo2") << "Memo2" << "QPlainTextEdit" << "GroupBox2" << QRect(8, 16, 241, 153) << "";
-        QTest::newRow("Button3") << "Button3" << "QPushButton" << "GroupBox2" << QRect(8, 176, 113, 25)
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "QGroupBox"
+                                   << "TForm1" << QRect(8, 0, 513, 281) << "Lista";
+        QTest::newRow("DBGrid1") << "DBGrid1"
+                                 << "TDBGrid"
+                                 << "GroupBox1" << QRect(8, 16, 497, 225) << "";
+        QTest::newRow("DBNavigator2") << "DBNavigator2"
+                                      << "TDBNavigator"
+                                      << "GroupBox1" << QRect(8, 248, 468, 25) << "";
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "QGroupBox"
+                                   << "TForm1" << QRect(528, 0, 249, 529) << "SQL";
+        QTest::newRow("Memo2") << "Memo2"
+                               << "QPlainTextEdit"
+                               << "GroupBox2" << QRect(8, 16, 241, 153) << "";
+        QTest::newRow("Button3") << "Button3"
+                                 << "QPushButton"
+                                 << "GroupBox2" << QRect(8, 176, 113, 25)
                                  << QStringLiteral("Lekérdez");
-        QTest::newRow("Button1") << "Button1" << "QPushButton" << "GroupBox2" << QRect(8, 208, 153, 25)
+        QTest::newRow("Button1") << "Button1"
+                                 << "QPushButton"
+                                 << "GroupBox2" << QRect(8, 208, 153, 25)
                                  << QStringLiteral("Az elérhető táblák mutatása");
-        QTest::newRow("Button2") << "Button2" << "QPushButton" << "GroupBox2" << QRect(160, 496, 81, 25)
+        QTest::newRow("Button2") << "Button2"
+                                 << "QPushButton"
+                                 << "GroupBox2" << QRect(160, 496, 81, 25)
                                  << QStringLiteral("Kilép");
-        QTest::newRow("GroupBox4") << "GroupBox4" << "QGroupBox" << "TForm1" << QRect(8, 288, 513, 241)
-                                   << QStringLiteral("Eseménynapló");
-        QTest::newRow("Memo1") << "Memo1" << "QPlainTextEdit" << "GroupBox4" << QRect(8, 16, 497, 129) << "";
+        QTest::newRow("GroupBox4")
+            << "GroupBox4"
+            << "QGroupBox"
+            << "TForm1" << QRect(8, 288, 513, 241) << QStringLiteral("Eseménynapló");
+        QTest::newRow("Memo1") << "Memo1"
+                               << "QPlainTextEdit"
+                               << "GroupBox4" << QRect(8, 16, 497, 129) << "";
     }
     void controls()
     {
@@ -127,7 +147,8 @@ private slots:
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+        QCOMPARE(form_->palette().color(QPalette::Window),
+                 form_->palette().color(QPalette::Button));
         QCOMPARE(form_->font().pixelSize(), 11);
         QCOMPARE(form_->DBGrid1->font(), form_->font());
     }
@@ -139,8 +160,9 @@ private slots:
             QVERIFY(!button->autoDefault());
             QVERIFY(!button->text().contains(QLatin1Char('&')));
         }
-        for (QWidget* notAStop : {static_cast<QWidget*>(form_->GroupBox1), static_cast<QWidget*>(form_->GroupBox2),
-                                  static_cast<QWidget*>(form_->GroupBox4), static_cast<QWidget*>(form_->DBNavigator2)})
+        for (QWidget* notAStop :
+             {static_cast<QWidget*>(form_->GroupBox1), static_cast<QWidget*>(form_->GroupBox2),
+              static_cast<QWidget*>(form_->GroupBox4), static_cast<QWidget*>(form_->DBNavigator2)})
             QVERIFY(!(notAStop->focusPolicy() & Qt::TabFocus));
         for (QPlainTextEdit* box : {form_->Memo2, form_->Memo1}) {
             QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -160,10 +182,13 @@ private slots:
         for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2}) {
             QStyleOptionButton option;
             option.initFrom(button);
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
             const int needed = button->fontMetrics().horizontalAdvance(button->text());
-            QVERIFY2(needed <= contents.width(),
-                     qPrintable(QStringLiteral("%1: %2 > %3").arg(button->text()).arg(needed).arg(contents.width())));
+            QVERIFY2(needed <= contents.width(), qPrintable(QStringLiteral("%1: %2 > %3")
+                                                                .arg(button->text())
+                                                                .arg(needed)
+                                                                .arg(contents.width())));
         }
     }
 
@@ -187,10 +212,10 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("scaled");
         QTest::newRow("design height") << 497 << 13 << 497;
-        QTest::newRow("150%, rounded down") << 160 << 20 << 246;   // 246.15
-        QTest::newRow("150%, rounded up") << 535 << 19 << 782;     // 781.92
-        QTest::newRow("client width") << 784 << 20 << 1206;        // 1206.15
-        QTest::newRow("smaller font") << 25 << 11 << 21;           // 21.15
+        QTest::newRow("150%, rounded down") << 160 << 20 << 246;  // 246.15
+        QTest::newRow("150%, rounded up") << 535 << 19 << 782;    // 781.92
+        QTest::newRow("client width") << 784 << 20 << 1206;       // 1206.15
+        QTest::newRow("smaller font") << 25 << 11 << 21;          // 21.15
         QTest::newRow("zero") << 0 << 20 << 0;
     }
     void designScaledRounds()
@@ -206,9 +231,9 @@ private slots:
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("pixels");
         QTest::newRow("96") << 96 << 11;
-        QTest::newRow("120") << 120 << 14;   // 13.75
-        QTest::newRow("144") << 144 << 17;   // 16.5
-        QTest::newRow("72") << 72 << 8;      // 8.25
+        QTest::newRow("120") << 120 << 14;  // 13.75
+        QTest::newRow("144") << 144 << 17;  // 16.5
+        QTest::newRow("72") << 72 << 8;     // 8.25
     }
     void windowFontFollowsTheResolution()
     {
@@ -230,7 +255,8 @@ private slots:
         QList<QWidget*> controls;
         QList<QRect> stored;
         for (QWidget* control : form->findChildren<QWidget*>()) {
-            if (control->parentWidget() == form.get() || control->parentWidget()->parentWidget() == form.get()) {
+            if (control->parentWidget() == form.get()
+                || control->parentWidget()->parentWidget() == form.get()) {
                 controls << control;
                 stored << control->geometry();
             }

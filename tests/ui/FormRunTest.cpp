@@ -14,10 +14,9 @@
 
 namespace {
 
-const char* const kSetup =
-    "create table t1 (id integer not null primary key, name varchar(400));\n"
-    "insert into t1 values (1, 'egy');\n"
-    "insert into t1 values (2, 'kettő');\n";
+const char* const kSetup = "create table t1 (id integer not null primary key, name varchar(400));\n"
+                           "insert into t1 values (1, 'egy');\n"
+                           "insert into t1 values (2, 'kettő');\n";
 
 // The log: each statement after one empty line.
 QString logOf(const QStringList& statements)
@@ -60,7 +59,8 @@ private slots:
         form_->Button3->click();
         QVERIFY(catcher.boxes().isEmpty());
         QCOMPARE(form_->DataSource1->columnCount(), 1);
-        QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(), QStringLiteral("TABLES"));
+        QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("TABLES"));
         const QStringList tables = firstColumn(*form_->DataSource1);
         // CHAR(31) names, padded; the system's RDB$ tables are left out.
         QVERIFY(tables.contains(QStringLiteral("T1").leftJustified(31)));
@@ -87,9 +87,11 @@ private slots:
         const QString log = form_->Memo1->toPlainText();
         BoxCatcher catcher;
         run(*form_, QStringLiteral("select * from nosuchtable"));
-        QCOMPARE(catcher.texts(),
-                 QStringList{"Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
-                             "At line 1, column 15."});
+        QCOMPARE(
+            catcher.texts(),
+            QStringList{
+                "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
+                "At line 1, column 15."});
         QCOMPARE(form_->Memo1->toPlainText(), log);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("select * from nosuchtable"));
     }
@@ -112,7 +114,8 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList{"Empty SQL Statement."});
         QCOMPARE(form_->Memo1->toPlainText(), log);
         form_.reset();
-        QVERIFY(database_->isql("select name from t1 where id = 3;").find("három") != std::string::npos);
+        QVERIFY(database_->isql("select name from t1 where id = 3;").find("három")
+                != std::string::npos);
     }
 
     // An update returns no rows: no message, one empty column, logged; its
@@ -125,11 +128,13 @@ private slots:
         QCOMPARE(form_->DataSource1->columnCount(), 1);
         QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(), QString());
         QCOMPARE(form_->DataSource1->rowCount(), 0);
-        QCOMPARE(form_->Memo1->toPlainText(), logOf({"update t1 set name = 'updated' where id = 1"}));
+        QCOMPARE(form_->Memo1->toPlainText(),
+                 logOf({"update t1 set name = 'updated' where id = 1"}));
         run(*form_, QStringLiteral("select 1 from rdb$database"));
         QVERIFY(catcher.boxes().isEmpty());
         form_.reset();
-        QVERIFY(database_->isql("select name from t1 where id = 1;").find("updated") != std::string::npos);
+        QVERIFY(database_->isql("select name from t1 where id = 1;").find("updated")
+                != std::string::npos);
     }
 
     // Without a further run or a close, the work is not committed: the
@@ -138,7 +143,8 @@ private slots:
     {
         run(*form_, QStringLiteral("update t1 set name = 'updated' where id = 1"));
         form_.reset();
-        QVERIFY(database_->isql("select name from t1 where id = 1;").find("updated") == std::string::npos);
+        QVERIFY(database_->isql("select name from t1 where id = 1;").find("updated")
+                == std::string::npos);
     }
 
     void parameterMarkerRunsWithNull()
@@ -146,7 +152,8 @@ private slots:
         BoxCatcher catcher;
         run(*form_, QStringLiteral("select id from t1 where name = :name or id = 2"));
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join("|")));
-        QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+        QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("ID"));
         QCOMPARE(form_->DataSource1->rowCount(), 1);
         QCOMPARE(form_->DataSource1->index(0, 0).data().toString(), QStringLiteral("2"));
     }
@@ -166,7 +173,8 @@ private slots:
         QCOMPARE(form_->Memo1->toPlainText(), logOf({insert}));
         run(*form_, QStringLiteral("select 1 from rdb$database"));
         form_.reset();
-        const std::string shown = database_->isql("set list on;\nselect name from t1 where id = 4;");
+        const std::string shown =
+            database_->isql("set list on;\nselect name from t1 where id = 4;");
         QVERIFY2(shown.find(literal.toStdString()) != std::string::npos, shown.c_str());
     }
 

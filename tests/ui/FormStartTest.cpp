@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
-#include "WindowKit.h"
 #include "TestServer.h"
+#include "WindowKit.h"
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 void verifyNavigatorDisabled(const TForm1& form)
 {
-    for (auto kind : {TDBNavigator::Kind::First, TDBNavigator::Kind::Prior, TDBNavigator::Kind::Next,
-                      TDBNavigator::Kind::Last})
+    for (auto kind : {TDBNavigator::Kind::First, TDBNavigator::Kind::Prior,
+                      TDBNavigator::Kind::Next, TDBNavigator::Kind::Last})
         QVERIFY(!form.DBNavigator2->button(kind)->isEnabled());
 }
 
@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY(!form->isVisible());
         const CaughtBox box = catcher.boxes().first();
-        QVERIFY2(box.text.startsWith(QStringLiteral("Unable to complete network request to host \"localhost\"")),
+        QVERIFY2(box.text.startsWith(
+                     QStringLiteral("Unable to complete network request to host \"localhost\"")),
                  qPrintable(box.text));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.title, QApplication::applicationDisplayName());
@@ -93,7 +94,8 @@ private slots:
         auto form = std::make_unique<TForm1>(settings);
         QCOMPARE(catcher.boxes().size(), 1);
         const QString text = catcher.boxes().first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("Your user name and password are not defined")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Your user name and password are not defined")),
+                 qPrintable(text));
         QVERIFY(!text.contains(QString::fromStdString(marker)));
         QVERIFY(!form->Memo1->toPlainText().contains(QString::fromStdString(marker)));
         QVERIFY(!form->Memo2->toPlainText().contains(QString::fromStdString(marker)));

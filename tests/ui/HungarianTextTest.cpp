@@ -40,7 +40,8 @@ private slots:
         run(*form, QStringLiteral("select name from hu where name = 'tőr űr ág'"));
         QCOMPARE(form->DataSource1->rowCount(), 1);
         form->Memo2->setPlainText(QStringLiteral("x"));
-        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {}, cellCenter(*form->DBGrid1, 0, 0));
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
+                           cellCenter(*form->DBGrid1, 0, 0));
         QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("x\ntőr űr ág"));
 
         run(*form, QStringLiteral("insert into hu values (2, 'ős fűz álma')"));

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kNotice = QStringLiteral("The pending work could not be committed and was rolled back: ");
+const QString kNotice =
+    QStringLiteral("The pending work could not be committed and was rolled back: ");
 
 // 2000 rows of 2000 bytes: far more than the client library buffers, so an
 // open query still has rows to fetch when the server goes.
@@ -34,7 +35,7 @@ const char* const kSetup =
 bool isLostConnection(const QString& text)
 {
     return text == QStringLiteral("Error reading data from the connection.")
-        || text == QStringLiteral("Error writing data to the connection.");
+           || text == QStringLiteral("Error writing data to the connection.");
 }
 
 // What the box said, in the table's words.
@@ -89,8 +90,8 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("after connect") << QString() << QStringList{"run", "Kilép"}
-                                       << QStringList{"lost", "notice"};
+        QTest::newRow("after connect")
+            << QString() << QStringList{"run", "Kilép"} << QStringList{"lost", "notice"};
         QTest::newRow("rows still to fetch")
             << QStringLiteral("select * from t") << QStringList{"end", "pick memo", "run", "Kilép"}
             << QStringList{"lost", "lost", "lost", "notice"};
@@ -124,8 +125,9 @@ private slots:
         form.reset();
 
         server.resume();
-        const std::string rows = testsupport::isql(
-            name, "select 'rows ' || count(*) || ' top ' || max(id) from t;", server.info().login());
+        const std::string rows =
+            testsupport::isql(name, "select 'rows ' || count(*) || ' top ' || max(id) from t;",
+                              server.info().login());
         QVERIFY2(rows.find("rows 2000 top 1999") != std::string::npos, rows.c_str());
     }
 
@@ -162,7 +164,8 @@ private slots:
                  qPrintable(catcher.texts().last()));
         QVERIFY(!form->isVisible());
         form.reset();
-        QVERIFY(database.isql("select 'rows ' || count(*) from t;").find("rows 0") != std::string::npos);
+        QVERIFY(database.isql("select 'rows ' || count(*) from t;").find("rows 0")
+                != std::string::npos);
     }
 };
 

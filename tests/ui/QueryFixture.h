@@ -15,7 +15,8 @@
 // "select n from numbers(<count>)" style statements use it as a CTE.
 inline std::string numbered(int count)
 {
-    return "with recursive r (n) as (select 1 from rdb$database union all select n + 1 from r where n < "
+    return "with recursive r (n) as (select 1 from rdb$database union all select n + 1 from r "
+           "where n < "
            + std::to_string(count) + ") ";
 }
 

@@ -20,13 +20,15 @@ namespace {
 // A dialect-3 database holds every type a dialect-1 client can still read.
 const char* const kAllTypes =
     "create table alltypes (id integer, c_smallint smallint, c_integer integer, c_bigint bigint,\n"
-    "  c_num41 numeric(4,1), c_num92 numeric(9,2), c_num184 numeric(18,4), c_dec186 decimal(18,6),\n"
+    "  c_num41 numeric(4,1), c_num92 numeric(9,2), c_num184 numeric(18,4), c_dec186 "
+    "decimal(18,6),\n"
     "  c_float float, c_double double precision, c_date date, c_time time,\n"
     "  c_midnight timestamp, c_timestamp timestamp, c_char char(6), c_varchar varchar(20),\n"
     "  c_memo blob sub_type text, c_blob blob sub_type binary, c_bool boolean);\n"
     "insert into alltypes values (1, -12, 123456, 9007199254740993, -3.5, 1234.50, 1234567.8901,\n"
     "  3.141593, 1.5, 0.1234567890123456789, '2024-02-29', '13:14:15.1234',\n"
-    "  '2024-02-29 00:00:00', '2024-02-29 13:14:15.5', 'ab', 'xyz ', 'line one', x'414243', true);\n"
+    "  '2024-02-29 00:00:00', '2024-02-29 13:14:15.5', 'ab', 'xyz ', 'line one', x'414243', "
+    "true);\n"
     "insert into alltypes (id) values (2);\n"
     "create table other (id integer);\n";
 

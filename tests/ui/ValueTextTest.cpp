@@ -59,7 +59,8 @@ void ValueTextTest::cellTextByType_data()
     row("numeric scale -8 small", T::Numeric, scaled(15, -8), "1.5E-7", "1,5E-7");
     row("double", T::Double, 0.1, "0.1", "0,1");
     row("double 15 digits", T::Double, 1.0 / 3.0, "0.333333333333333", "0,333333333333333");
-    row("double rounds at 15 digits", T::Double, 2.0 / 3.0, "0.666666666666667", "0,666666666666667");
+    row("double rounds at 15 digits", T::Double, 2.0 / 3.0, "0.666666666666667",
+        "0,666666666666667");
     row("double whole", T::Double, 1234567.0, "1234567", "1234567");
     row("double largest fixed", T::Double, 123456789012345.0, "123456789012345", "123456789012345");
     row("double scientific large", T::Double, 1e20, "1E20", "1E20");
@@ -116,13 +117,17 @@ void ValueTextTest::pickTextReadsWholeBlobs()
                    "insert into t values ('ab', 'Árvíztűrő tükörfúrógép', x'00FF41');"
                    "insert into t values (null, null, null);");
     // A memo longer than one segment comes back whole.
-    f.run("update t set memo = memo || lpad('', 30000, 'x') || lpad('', 30000, 'x') || lpad('', 10000, 'x')"
+    f.run("update t set memo = memo || lpad('', 30000, 'x') || lpad('', 30000, 'x') || lpad('', "
+          "10000, 'x')"
           " where c = 'ab'");
     f.run("select c, memo, bin from t order by c nulls last");
     f.query.last();
     QCOMPARE(pickText(f.query, 0, 0, kC), QStringLiteral("ab    "));
-    QCOMPARE(pickText(f.query, 0, 1, kC), QStringLiteral("Árvíztűrő tükörfúrógép") + QString(70000, u'x'));
-    QCOMPARE(pickText(f.query, 0, 2, kC), QString::fromLatin1("\0\xFF" "A", 3));
+    QCOMPARE(pickText(f.query, 0, 1, kC),
+             QStringLiteral("Árvíztűrő tükörfúrógép") + QString(70000, u'x'));
+    QCOMPARE(pickText(f.query, 0, 2, kC), QString::fromLatin1("\0\xFF"
+                                                              "A",
+                                                              3));
     for (int column = 0; column < 3; ++column) {
         QCOMPARE(pickText(f.query, 1, column, kC), QString());
         QCOMPARE(pickText(f.query, -1, column, kC), QString());

@@ -26,7 +26,8 @@ struct ScratchDatabase::Impl {
     std::string path = dir.file("scratch.fdb");
 };
 
-ScratchDatabase::ScratchDatabase(int dialect, const std::string& charset, const std::string& setupSql)
+ScratchDatabase::ScratchDatabase(int dialect, const std::string& charset,
+                                 const std::string& setupSql)
     : impl_(std::make_unique<Impl>())
 {
     testsupport::createDatabase(impl_->path, dialect, charset);
@@ -36,10 +37,7 @@ ScratchDatabase::ScratchDatabase(int dialect, const std::string& charset, const 
 
 ScratchDatabase::~ScratchDatabase() = default;
 
-const std::string& ScratchDatabase::path() const
-{
-    return impl_->path;
-}
+const std::string& ScratchDatabase::path() const { return impl_->path; }
 
 db::ConnectionSettings ScratchDatabase::settings() const
 {
