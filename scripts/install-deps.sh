@@ -11,8 +11,8 @@ packages=(
   # Firebird: client library and headers, the embedded engine (server-core,
   # pulled by the server), isql-fb and the server binary the tests start
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
-  # fuzzing and sanitizers
-  clang libclang-rt-14-dev
+  # fuzzing and sanitizers; the code style check
+  clang libclang-rt-14-dev clang-format
   # screenshots under a virtual display
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
 )

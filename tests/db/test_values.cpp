@@ -103,8 +103,9 @@ TEST_P(Dialect3Values, FieldDescriptionValueAndNull)
     EXPECT_EQ(field.charsetId(), expected.charsetId);
     EXPECT_EQ(field.displayWidth(), expected.displayWidth);
     EXPECT_EQ(field.isNumeric(), expected.numeric);
-    if (!std::holds_alternative<db::BlobId>(expected.value))
+    if (!std::holds_alternative<db::BlobId>(expected.value)) {
         EXPECT_EQ(components_->query.value(0, col), expected.value);
+    }
     EXPECT_TRUE(db::isNull(components_->query.value(1, col)));
 }
 
