@@ -45,7 +45,7 @@ RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataByt
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
     isc_stmt_handle st = 0;
-    db::startTransaction(&tr, &handle_,
+    db::startTransaction(&tr, handle_,
                          std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
     api.dsql_alloc_statement2(status, &handle_, &st);
     db::check(status, "isc_dsql_alloc_statement2");

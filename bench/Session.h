@@ -21,7 +21,6 @@ struct Session {
     {
         database.DatabaseName = path;
         database.Params = {"user_name=SYSDBA"};
-        database.DefaultTransaction = &transaction;
         transaction.setDefaultDatabase(&database);
         query.setDatabase(&database);
         query.setTransaction(&transaction);

@@ -9,12 +9,12 @@ namespace {
 // Owns an open blob handle; closes it without throwing.
 class OpenBlob {
 public:
-    OpenBlob(isc_db_handle* database, isc_tr_handle* transaction, const BlobId& blob)
+    OpenBlob(isc_db_handle database, isc_tr_handle transaction, const BlobId& blob)
         : api_(ClientLibrary::api())
     {
         ISC_QUAD id{static_cast<ISC_LONG>(blob.high), blob.low};
         ISC_STATUS_ARRAY status{};
-        api_.open_blob2(status, database, transaction, &handle_, &id, 0, nullptr);
+        api_.open_blob2(status, &database, &transaction, &handle_, &id, 0, nullptr);
         check(status, "isc_open_blob2");
     }
     ~OpenBlob()
@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-std::string readBlob(isc_db_handle* database, isc_tr_handle* transaction, const BlobId& blob)
+std::string readBlob(isc_db_handle database, isc_tr_handle transaction, const BlobId& blob)
 {
     OpenBlob open(database, transaction, blob);
     std::string content;

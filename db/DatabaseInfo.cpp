@@ -11,7 +11,7 @@ namespace {
 // Owns a read-only transaction; rolls it back unless committed.
 class ReadOnlyTransaction {
 public:
-    explicit ReadOnlyTransaction(isc_db_handle* database) : api_(ClientLibrary::api())
+    explicit ReadOnlyTransaction(isc_db_handle database) : api_(ClientLibrary::api())
     {
         static constexpr char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                        isc_tpb_rec_version};
@@ -60,13 +60,13 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-int readDatabaseDialect(isc_db_handle* database)
+int readDatabaseDialect(isc_db_handle database)
 {
     const ClientApi& api = ClientLibrary::api();
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};
     char reply[32] = {};
     ISC_STATUS_ARRAY status{};
-    api.database_info(status, database, sizeof items, items, sizeof reply, reply);
+    api.database_info(status, &database, sizeof items, items, sizeof reply, reply);
     check(status, "isc_database_info");
     for (const char* p = reply; p < reply + sizeof reply && *p != isc_info_end;) {
         const char item = *p;
@@ -80,13 +80,13 @@ int readDatabaseDialect(isc_db_handle* database)
     return 1;
 }
 
-std::string readDefaultCharacterSet(isc_db_handle* database, int dialect)
+std::string readDefaultCharacterSet(isc_db_handle database, int dialect)
 {
     ReadOnlyTransaction transaction(database);
     std::string name;
     {
         Statement statement(database, dialect);
-        statement.prepare(transaction.handle(), "select rdb$character_set_name from rdb$database");
+        statement.prepare(*transaction.handle(), "select rdb$character_set_name from rdb$database");
         statement.execute(transaction.handle(), false);
         if (statement.fetch())
             name = trimmed(firstColumnText(statement.output().var(0)));

@@ -9,10 +9,10 @@ namespace db {
 
 // The database's own SQL dialect (information item 62); 1 when the reply
 // does not hold it.
-int readDatabaseDialect(isc_db_handle* database);
+int readDatabaseDialect(isc_db_handle database);
 
 // The database's default character set name, trimmed; "NONE" when it has
 // none. Runs in a short read-only transaction of its own.
-std::string readDefaultCharacterSet(isc_db_handle* database, int dialect);
+std::string readDefaultCharacterSet(isc_db_handle database, int dialect);
 
 }  // namespace db

@@ -24,14 +24,14 @@ std::string interpretedText(const ClientApi& api, const ISC_STATUS* status)
     return text;
 }
 
-}  // namespace
-
 EIBInterBaseError errorFromStatus(const ISC_STATUS* status, const char* operation)
 {
     const ClientApi& api = ClientLibrary::api();
     return EIBInterBaseError(interpretedText(api, status), api.sqlcode(status),
                              static_cast<long>(status[1]), operation);
 }
+
+}  // namespace
 
 bool connectionLost(long ibErrorCode)
 {

@@ -54,7 +54,4 @@ void check(const ISC_STATUS* status, const char* operation);
 // its transactions itself, and no call on its handles can succeed again.
 bool connectionLost(long ibErrorCode);
 
-// Builds the exception check() would throw, without throwing it.
-EIBInterBaseError errorFromStatus(const ISC_STATUS* status, const char* operation);
-
 }  // namespace db

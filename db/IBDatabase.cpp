@@ -11,37 +11,6 @@
 #include "ParameterBlocks.h"
 
 namespace db {
-namespace {
-
-// The forced end of a transaction that is still live when the connection
-// closes: commit, else roll back, else forget it (the detach ends it).
-void endTransaction(TIBTransaction& transaction)
-{
-    if (!transaction.inTransaction())
-        return;
-    try {
-        transaction.commit();
-    } catch (const EDatabaseError&) {
-        try {
-            transaction.rollback();
-        } catch (const EDatabaseError&) {
-            transaction.forgetHandle();
-        }
-    }
-}
-
-void rollBackSilently(TIBTransaction& transaction)
-{
-    if (!transaction.inTransaction())
-        return;
-    try {
-        transaction.rollback();
-    } catch (const EDatabaseError&) {
-        transaction.forgetHandle();
-    }
-}
-
-}  // namespace
 
 TIBDatabase::TIBDatabase() { ClientLibrary::api(); }
 
@@ -51,7 +20,7 @@ TIBDatabase::~TIBDatabase()
         for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
             query->unprepare();
         for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
-            rollBackSilently(*t);
+            t->rollBackOrForget();
         ISC_STATUS_ARRAY status{};
         ClientLibrary::api().detach_database(status, &handle_);
     }
@@ -69,6 +38,9 @@ void TIBDatabase::open()
         throw EIBClientError("Database name is missing");
     if (DatabaseName.size() > SHRT_MAX)
         throw EIBClientError("Database name is too long");
+    if (LoginPrompt)
+        throw EIBClientError("No login prompt is available: give the user name and password "
+                             "in Params");
     const std::string dpb = databaseParameterBlock(Params);
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),
@@ -76,8 +48,8 @@ void TIBDatabase::open()
                                          static_cast<short>(dpb.size()), dpb.data());
     check(status, "isc_attach_database");
     try {
-        dbSQLDialect_ = readDatabaseDialect(&handle_);
-        defaultCharset_ = readDefaultCharacterSet(&handle_, SQLDialect);
+        dbSQLDialect_ = readDatabaseDialect(handle_);
+        defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
     } catch (const EDatabaseError&) {
         ClientLibrary::api().detach_database(status, &handle_);
         handle_ = 0;
@@ -90,7 +62,7 @@ void TIBDatabase::close()
     if (!connected())
         return;
     for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
-        endTransaction(*t);
+        t->endByForce();
     for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) {
         query->close();
         query->unprepare();

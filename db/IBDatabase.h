@@ -25,14 +25,15 @@ public:
     // "name=value" lines; user_name and password are recognised, names
     // compared without regard to case, values taken as written.
     std::vector<std::string> Params;
+    // The layer has no login dialog: with LoginPrompt set, open() refuses
+    // rather than attach with credentials nobody was asked for.
     bool LoginPrompt = false;
     int SQLDialect = 1;
-    TIBTransaction* DefaultTransaction = nullptr;
-    int IdleTimer = 0;
 
     // Nothing when connected. Else refuses an empty name ("Database name is
-    // missing"), attaches with a parameter block of user name and password
-    // only, reads the database's dialect and default character set.
+    // missing") and a LoginPrompt it cannot honour, then attaches with a
+    // parameter block of user name and password only and reads the
+    // database's dialect and default character set.
     void open();
     // Nothing when not connected. Else force-commits any active transaction
     // (falling back to a silent rollback), closes open queries, detaches.
@@ -50,7 +51,9 @@ public:
     // read at open; statement text is sent in it.
     const std::string& defaultCharacterSet() const { return defaultCharset_; }
 
-    isc_db_handle* handle() { return &handle_; }
+    // The attachment's handle, 0 while not connected. A copy: only open,
+    // close and the release of a lost connection change it.
+    isc_db_handle handle() const { return handle_; }
 
     // Registration of the components that hang off this connection, so that
     // close() can end them. Called by their constructors and destructors.

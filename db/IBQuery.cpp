@@ -138,13 +138,13 @@ void TIBQuery::prepareAndExecute()
     statement.bindParametersAsNull();
     defineFields();
     if (type == isc_info_sql_stmt_select) {
-        statement.execute(transaction_->handle(), false);
+        transaction_->execute(statement, false);
         impl_->cursorOpen = true;
         allFetched_ = false;
     } else {
         // EXECUTE PROCEDURE and ... RETURNING hand back one row that has no
         // cursor; only the singleton call accepts it.
-        statement.execute(transaction_->handle(), type == isc_info_sql_stmt_exec_procedure);
+        transaction_->execute(statement, type == isc_info_sql_stmt_exec_procedure);
         dropResult();
     }
 }

@@ -45,10 +45,7 @@ public:
 
     void setDatabase(TIBDatabase* database);
     void setTransaction(TIBTransaction* transaction);
-    TIBDatabase* database() const { return database_; }
-    TIBTransaction* transaction() const { return transaction_; }
     int BufferChunks = 1000;
-    bool CachedUpdates = false;
 
     // The statement text as lines. A changed text first closes and
     // unprepares the query.

@@ -8,6 +8,7 @@
 #include "IBQuery.h"
 #include "ParameterBlocks.h"
 #include "StartTransaction.h"
+#include "Statement.h"
 
 namespace db {
 
@@ -47,6 +48,11 @@ void TIBTransaction::startTransaction()
     commitFailed_ = false;
 }
 
+void TIBTransaction::execute(Statement& statement, bool singleton)
+{
+    statement.execute(&handle_, singleton);
+}
+
 void TIBTransaction::commit()
 {
     if (!inTransaction())
@@ -66,6 +72,28 @@ void TIBTransaction::rollback()
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().rollback_transaction(status, &handle_);
     check(status, "isc_rollback_transaction");
+}
+
+void TIBTransaction::endByForce()
+{
+    if (!inTransaction())
+        return;
+    try {
+        commit();
+    } catch (const EDatabaseError&) {
+        rollBackOrForget();
+    }
+}
+
+void TIBTransaction::rollBackOrForget()
+{
+    if (!inTransaction())
+        return;
+    try {
+        rollback();
+    } catch (const EDatabaseError&) {
+        forgetHandle();
+    }
 }
 
 void TIBTransaction::attachQuery(TIBQuery* q)

@@ -8,10 +8,9 @@
 
 namespace db {
 
+class Statement;
 class TIBDatabase;
 class TIBQuery;
-
-enum class TAutoStopAction { saNone };
 
 class TIBTransaction {
 public:
@@ -28,7 +27,6 @@ public:
     // Parameter names ("write", "consistency", "read", "concurrency", ...)
     // that make the transaction parameter block.
     std::vector<std::string> Params{"write", "consistency"};
-    TAutoStopAction AutoStopAction = TAutoStopAction::saNone;
 
     // Refuses when active ("Transaction is active") or when the database is
     // not connected ("Cannot perform operation -- DB is not open").
@@ -44,9 +42,14 @@ public:
     // True exactly while the server transaction handle is live. A COMMIT or
     // ROLLBACK run as a statement clears the handle, and this follows it.
     bool inTransaction() const { return handle_ != 0; }
-    bool active() const { return inTransaction(); }
 
-    isc_tr_handle* handle() { return &handle_; }
+    // The server transaction's handle, 0 while none is live. A copy: only
+    // this class changes it.
+    isc_tr_handle handle() const { return handle_; }
+    // Executes a prepared statement in this transaction (see
+    // Statement::execute). A COMMIT or ROLLBACK statement ends the
+    // transaction, and inTransaction() follows.
+    void execute(Statement& statement, bool singleton);
 
     // The transaction parameter block made from Params (3, 9, 1 by default).
     std::string parameterBlock() const;
@@ -54,11 +57,18 @@ public:
     void attachQuery(TIBQuery* q);
     void detachQuery(TIBQuery* q);
 
-    // Called by the database when its connection goes away: forgets the
-    // server handle, since the server has ended the transaction itself.
-    void forgetHandle() { handle_ = 0; }
-
 private:
+    // Only the database ends its transactions by force, when its connection
+    // closes or has gone.
+    friend class TIBDatabase;
+    // When live: commits, else rolls back, else forgets the handle (the
+    // detach then ends the transaction). Throws nothing the layer raises.
+    void endByForce();
+    // When live: rolls back, else forgets the handle.
+    void rollBackOrForget();
+    // Forgets the server handle, for a connection that is gone: the server
+    // has ended the transaction itself.
+    void forgetHandle() { handle_ = 0; }
     void closeQueries();
 
     TIBDatabase* database_ = nullptr;

@@ -23,9 +23,11 @@ void giveUp(TIBTransaction& transaction, const EIBInterBaseError& commitError)
                 throw;
         }
     }
-    if (database != nullptr)
-        database->releaseLostConnection();
-    transaction.forgetHandle();
+    // Nothing to release without the connection: the commit's failure stands.
+    if (database == nullptr)
+        throw commitError;
+    // Forgets this transaction with every other one on the connection.
+    database->releaseLostConnection();
 }
 
 // Commits; a transaction that failed to commit before and fails again is

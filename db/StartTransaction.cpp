@@ -15,9 +15,9 @@ struct TransactionExistenceBlock {
 
 }  // namespace
 
-void startTransaction(isc_tr_handle* transaction, isc_db_handle* database, std::string_view tpb)
+void startTransaction(isc_tr_handle* transaction, isc_db_handle database, std::string_view tpb)
 {
-    TransactionExistenceBlock teb{database, static_cast<int>(tpb.size()), tpb.data()};
+    TransactionExistenceBlock teb{&database, static_cast<int>(tpb.size()), tpb.data()};
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().start_multiple(status, transaction, 1, &teb);
     check(status, "isc_start_multiple");

@@ -5,12 +5,12 @@
 
 namespace db {
 
-Statement::Statement(isc_db_handle* database, int dialect)
+Statement::Statement(isc_db_handle database, int dialect)
     : api_(ClientLibrary::api()), handle_(std::make_unique<isc_stmt_handle>(0)),
       dialect_(static_cast<unsigned short>(dialect))
 {
     ISC_STATUS_ARRAY status{};
-    api_.dsql_alloc_statement2(status, database, handle_.get());
+    api_.dsql_alloc_statement2(status, &database, handle_.get());
     check(status, "isc_dsql_alloc_statement2");
 }
 
@@ -25,13 +25,13 @@ Statement::~Statement()
         ClientLibrary::retainHandleSlot(std::move(handle_));
 }
 
-void Statement::prepare(isc_tr_handle* transaction, const std::string& text)
+void Statement::prepare(isc_tr_handle transaction, const std::string& text)
 {
     ISC_STATUS_ARRAY status{};
     // A length of 0 tells the library to read up to the terminating NUL,
     // which is the only way to pass a text longer than 64 KiB.
     const auto length = static_cast<unsigned short>(text.size() <= 0xFFFF ? text.size() : 0);
-    api_.dsql_prepare(status, transaction, handle_.get(), length, text.c_str(), dialect_,
+    api_.dsql_prepare(status, &transaction, handle_.get(), length, text.c_str(), dialect_,
                       output_.get());
     check(status, "isc_dsql_prepare");
     if (!output_.fits()) {

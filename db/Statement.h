@@ -19,14 +19,14 @@ class Statement {
 public:
     // Allocates a handle on the attachment (isc_dsql_alloc_statement2, so
     // that a detach frees it too). dialect is used for every later call.
-    Statement(isc_db_handle* database, int dialect);
+    Statement(isc_db_handle database, int dialect);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     // Prepares text (bytes already in the database's character set) and
     // describes its result columns into output(), with buffers ready.
-    void prepare(isc_tr_handle* transaction, const std::string& text);
+    void prepare(isc_tr_handle transaction, const std::string& text);
     // The server's statement kind (isc_info_sql_stmt_*).
     int statementType();
     // Describes the parameters and binds every one of them as NULL.
@@ -34,7 +34,8 @@ public:
 
     // Runs the statement. With singleton set, the one output row lands in
     // output() (EXECUTE PROCEDURE, ... RETURNING); otherwise a select's
-    // cursor is opened.
+    // cursor is opened. A COMMIT or ROLLBACK statement ends the transaction
+    // and sets *transaction to 0.
     void execute(isc_tr_handle* transaction, bool singleton);
     // One isc_dsql_fetch into output(); false at the end of the result.
     bool fetch();

@@ -106,7 +106,6 @@ void TForm1::makeComponents(const db::ConnectionSettings& settings)
     IBDatabase1->SQLDialect = 1;
 
     IBTransaction1 = std::make_unique<db::TIBTransaction>();
-    IBDatabase1->DefaultTransaction = IBTransaction1.get();
     IBTransaction1->setDefaultDatabase(IBDatabase1.get());
     IBTransaction1->Params = {"write", "consistency"};
 

@@ -19,7 +19,6 @@ struct Components {
     {
         database.DatabaseName = databaseName;
         database.Params = {"user_name=SYSDBA", "password=" + password};
-        database.DefaultTransaction = &transaction;
         transaction.setDefaultDatabase(&database);
         transaction.Params = {"write", "consistency"};
         query.setDatabase(&database);

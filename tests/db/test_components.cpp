@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Components.h"
 #include "EmbeddedDatabase.h"
 #include "Expect.h"
@@ -30,11 +32,40 @@ TEST(DatabaseOpen, DoesNothingWhenAlreadyConnected)
     EmbeddedDatabase d;
     Components c(d.path());
     c.database.open();
-    const isc_db_handle first = *c.database.handle();
+    const isc_db_handle first = c.database.handle();
     c.database.open();
-    EXPECT_EQ(*c.database.handle(), first);
+    EXPECT_EQ(c.database.handle(), first);
     EXPECT_TRUE(c.database.connected());
 }
+
+struct LoginPromptCase {
+    const char* name;
+    bool loginPrompt;
+    bool connects;
+    friend void PrintTo(const LoginPromptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DatabaseOpenLoginPrompt : public testing::TestWithParam<LoginPromptCase> {};
+
+// The layer has no login dialog: with LoginPrompt set, an open that attached
+// anyway would use credentials nobody was asked for.
+TEST_P(DatabaseOpenLoginPrompt, AttachesOnlyWhenNoPromptIsAsked)
+{
+    EmbeddedDatabase d;
+    Components c(d.path());
+    c.database.LoginPrompt = GetParam().loginPrompt;
+    if (GetParam().connects)
+        EXPECT_NO_THROW(c.database.open());
+    else
+        EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.database.open(); }),
+                  "No login prompt is available: give the user name and password in Params");
+    EXPECT_EQ(c.database.connected(), GetParam().connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DatabaseOpenLoginPrompt,
+                         testing::Values(LoginPromptCase{"NoPrompt", false, true},
+                                         LoginPromptCase{"Prompt", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DatabaseOpen, MissingFileFailsWithTheLibrarysMessageAndCodes)
 {
@@ -105,11 +136,12 @@ TEST(DatabaseClose, FailingDetachThrowsAndLeavesItConnected)
     // A transaction the components do not know of makes the detach fail.
     const db::ClientApi& api = db::ClientLibrary::api();
     isc_tr_handle stray = 0;
+    isc_db_handle attachment = c.database.handle();
     struct {
         isc_db_handle* database;
         int length;
         const char* block;
-    } teb{c.database.handle(), 0, nullptr};
+    } teb{&attachment, 0, nullptr};
     ISC_STATUS_ARRAY status{};
     ASSERT_EQ(api.start_multiple(status, &stray, 1, &teb), 0);
 

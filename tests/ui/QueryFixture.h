@@ -36,7 +36,6 @@ struct QueryFixture {
             testsupport::isql(path, setupSql);
         database.DatabaseName = path;
         database.Params = {"user_name=SYSDBA", "password="};
-        database.DefaultTransaction = &transaction;
         transaction.setDefaultDatabase(&database);
         query.setDatabase(&database);
         query.setTransaction(&transaction);
