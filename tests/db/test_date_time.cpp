@@ -1,5 +1,5 @@
-// The server's day and tick counts become calendar values by arithmetic;
-// century leap rules and the far ends of the range are where it goes wrong.
+// The server's day and tick counts become calendar values; century leap rules
+// and the far ends of the range are where it goes wrong.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,35 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{15078, {1900, 2, 28}}, DateCase{15079, {1900, 3, 1}},
                     DateCase{51603, {2000, 2, 29}}, DateCase{51604, {2000, 3, 1}},
                     DateCase{60369, {2024, 2, 29}}, DateCase{2973483, {9999, 12, 31}}));
+
+// The next day of the Gregorian calendar, by its own rules, as a witness
+// independent of how dateFromIsc counts.
+db::Date nextDay(db::Date d)
+{
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.day < lengths[d.month - 1])
+        return {d.year, d.month, d.day + 1};
+    if (d.month < 12)
+        return {d.year, d.month + 1, 1};
+    return {d.year + 1, 1, 1};
+}
+
+TEST(IscDateRange, EveryDayFromYear1To9999IsTheNextCalendarDay)
+{
+    db::Date expected{1, 1, 1};
+    int mismatches = 0;
+    for (std::int32_t days = -678575; days <= 2973483; ++days) {
+        const db::Date got = db::dateFromIsc(days);
+        if (!(got == expected) && ++mismatches <= 5)
+            ADD_FAILURE() << "day " << days << ": " << got.year << "-" << got.month << "-"
+                          << got.day << ", expected " << expected.year << "-" << expected.month
+                          << "-" << expected.day;
+        expected = nextDay(expected);
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(expected, (db::Date{10000, 1, 1}));
+}
 
 struct TimeCase {
     std::uint32_t ticks;  // 1/10000 s since midnight
