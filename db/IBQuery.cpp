@@ -316,6 +316,14 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
     return decodeToUtf8(field.charsetId(), content);
 }
 
+std::string TIBQuery::blobText(int column, const BlobId& blob) const
+{
+    std::string content = blobContent(column, blob);
+    if (fields_[static_cast<std::size_t>(column)].dataType() == FieldType::Memo)
+        return content;
+    return decodeToUtf8(charset::kNone, content);
+}
+
 void TIBQuery::addListener(TIBQueryListener* listener)
 {
     if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())

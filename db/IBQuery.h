@@ -100,6 +100,10 @@ public:
     // decoded to UTF-8 by its character set, any other blob as raw bytes.
     // Needs the query's transaction to be active.
     std::string blobContent(int column, const BlobId& blob) const;
+    // The same content as UTF-8 text: a text blob as blobContent gives it,
+    // the bytes of any other blob as UTF-8 when they are valid UTF-8, else
+    // read as Latin-1.
+    std::string blobText(int column, const BlobId& blob) const;
 
     // Client-library fetch calls made since the query was made.
     std::uint64_t serverFetchCount() const { return serverFetches_; }

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QTime>
 
-#include "db/Charset.h"
 #include "db/IBQuery.h"
 
 namespace {
@@ -174,9 +173,5 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
     const auto* blob = std::get_if<db::BlobId>(&value);
     if (!blob)
         return scalarText(value, locale);
-    const std::string content = query.blobContent(column, *blob);
-    if (query.fields()[column].dataType() == db::FieldType::Memo)
-        return QString::fromUtf8(content);
-    // Bytes of no declared character set: UTF-8 when they are, else Latin-1.
-    return QString::fromUtf8(db::decodeToUtf8(db::charset::kNone, content));
+    return QString::fromUtf8(query.blobText(column, *blob));
 }

@@ -143,18 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
 struct BlobCase {
     const char* column;
     std::string content;
+    std::string text;
 };
 
 class Dialect3Blobs : public Dialect3Values {};
 
+// The content: text decoded, binary as stored. As text, binary bytes that
+// are no UTF-8 (0xFF) are read as Latin-1.
 TEST_F(Dialect3Blobs, ContentIsReadOnDemandTextDecodedBinaryAsStored)
 {
-    for (const BlobCase& blob : {BlobCase{"MEMO", kHungarian}, BlobCase{"MEMOW", kHungarian},
-                                 BlobCase{"BIN", std::string("\x00\xff\x10", 3)}}) {
+    for (const BlobCase& blob :
+         {BlobCase{"MEMO", kHungarian, kHungarian}, BlobCase{"MEMOW", kHungarian, kHungarian},
+          BlobCase{"BIN", std::string("\x00\xff\x10", 3), std::string("\x00\xc3\xbf\x10", 4)}}) {
         const int col = column(blob.column);
         const FieldValue id = components_->query.value(0, col);
         ASSERT_TRUE(std::holds_alternative<db::BlobId>(id)) << blob.column;
         EXPECT_EQ(components_->query.blobContent(col, std::get<db::BlobId>(id)), blob.content)
+            << blob.column;
+        EXPECT_EQ(components_->query.blobText(col, std::get<db::BlobId>(id)), blob.text)
             << blob.column;
     }
 }
