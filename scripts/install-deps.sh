@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest
   # Firebird: client library and headers, the embedded engine (server-core,
   # pulled by the server), isql-fb and the server binary the tests start
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
