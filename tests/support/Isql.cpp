@@ -9,12 +9,17 @@ namespace {
 
 std::vector<std::string> isqlCommand(const Login& login)
 {
-    std::vector<std::string> argv{"isql-fb", "-q", "-bail", "-user", login.user};
-    if (!login.password.empty()) {
-        argv.push_back("-password");
-        argv.push_back(login.password);
-    }
-    return argv;
+    return {"isql-fb", "-q", "-bail", "-user", login.user};
+}
+
+// The password goes through the environment, where the client library looks
+// when the command line names none: every user of the machine can read a
+// process's arguments.
+Environment isqlEnvironment(const Login& login)
+{
+    if (login.password.empty())
+        return {};
+    return {"ISC_PASSWORD=" + login.password};
 }
 
 }  // namespace
@@ -28,7 +33,7 @@ std::string isql(const std::string& database, const std::string& sql, const Logi
         argv.push_back(charset);
     }
     argv.push_back(database);
-    return runChecked(argv, sql);
+    return runChecked(argv, sql, isqlEnvironment(login));
 }
 
 void createDatabase(const std::string& name, int dialect, const std::string& charset,
@@ -42,7 +47,7 @@ void createDatabase(const std::string& name, int dialect, const std::string& cha
     if (!login.password.empty())
         sql += " user '" + login.user + "' password '" + login.password + "'";
     sql += " default character set " + charset + ";\n";
-    runChecked(argv, sql);
+    runChecked(argv, sql, isqlEnvironment(login));
 }
 
 }  // namespace testsupport
