@@ -7,6 +7,7 @@
 #include "db/IBQuery.h"
 #include "db/IBTransaction.h"
 #include "db/Procedures.h"
+#include "db/WireComponents.h"
 
 namespace bench {
 
@@ -19,11 +20,7 @@ struct Session {
 
     explicit Session(const std::string& path)
     {
-        database.DatabaseName = path;
-        database.Params = {"user_name=SYSDBA"};
-        transaction.setDefaultDatabase(&database);
-        query.setDatabase(&database);
-        query.setTransaction(&transaction);
+        db::wireComponents(database, transaction, query, {path, "SYSDBA", {}});
         db::connect(database, transaction);
     }
     ~Session()

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "db/Procedures.h"
+#include "db/WireComponents.h"
 #include "ui/DesignResolution.h"
 #include "ui/ErrorBox.h"
 #include "ui/ValueText.h"
@@ -100,19 +101,9 @@ void TForm1::setUpWindow()
 void TForm1::makeComponents(const db::ConnectionSettings& settings)
 {
     IBDatabase1 = std::make_unique<db::TIBDatabase>();
-    IBDatabase1->DatabaseName = settings.databaseName;
-    IBDatabase1->Params = {"user_name=" + settings.userName, "password=" + settings.password};
-    IBDatabase1->LoginPrompt = false;
-    IBDatabase1->SQLDialect = 1;
-
     IBTransaction1 = std::make_unique<db::TIBTransaction>();
-    IBTransaction1->setDefaultDatabase(IBDatabase1.get());
-    IBTransaction1->Params = {"write", "consistency"};
-
     IBQuery1 = std::make_unique<db::TIBQuery>();
-    IBQuery1->setDatabase(IBDatabase1.get());
-    IBQuery1->setTransaction(IBTransaction1.get());
-    IBQuery1->BufferChunks = 1000;
+    db::wireComponents(*IBDatabase1, *IBTransaction1, *IBQuery1, settings);
 
     DataSource1 = std::make_unique<TDataSource>();
     DataSource1->setDataSet(IBQuery1.get());

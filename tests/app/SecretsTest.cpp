@@ -75,7 +75,8 @@ private slots:
 private:
     void cases();
     // The arguments and environment of a case; writes the password file.
-    void prepare(const QString& folder, QStringList& arguments, QProcessEnvironment& environment);
+    // False when the file could not be written with its mode.
+    bool prepare(const QString& folder, QStringList& arguments, QProcessEnvironment& environment);
 
     testsupport::ServerInfo server_;
     QString database_;
@@ -103,7 +104,7 @@ void SecretsTest::cases()
     QTest::newRow("group-readable file") << int(Given::OpenFile) << true << 2;
 }
 
-void SecretsTest::prepare(const QString& folder, QStringList& arguments,
+bool SecretsTest::prepare(const QString& folder, QStringList& arguments,
                           QProcessEnvironment& environment)
 {
     QFETCH(int, given);
@@ -114,16 +115,15 @@ void SecretsTest::prepare(const QString& folder, QStringList& arguments,
     environment.remove(QStringLiteral("ISC_PASSWORD"));
     if (Given(given) == Given::Environment) {
         environment.insert(QStringLiteral("ISC_PASSWORD"), QString::fromLatin1(password_));
-        return;
+        return true;
     }
     const QString file = folder + QStringLiteral("/password");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(password_ + '\n');
-    out.close();
-    QCOMPARE(
-        ::chmod(QFile::encodeName(file).constData(), Given(given) == Given::File ? 0600 : 0640), 0);
     arguments << QStringLiteral("--password-file") << file;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(password_ + '\n') < 0 || !out.flush())
+        return false;
+    const mode_t mode = Given(given) == Given::File ? 0600 : 0640;
+    return ::chmod(QFile::encodeName(file).constData(), mode) == 0;
 }
 
 void SecretsTest::processShowsNoPassword()
@@ -133,7 +133,7 @@ void SecretsTest::processShowsNoPassword()
     QTemporaryDir work;
     QStringList arguments;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    prepare(work.path(), arguments, environment);
+    QVERIFY(prepare(work.path(), arguments, environment));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -189,7 +189,7 @@ void SecretsTest::boxesAndLogShowNoPassword()
     QTemporaryDir work;
     QStringList arguments;
     QProcessEnvironment environment;
-    prepare(work.path(), arguments, environment);
+    QVERIFY(prepare(work.path(), arguments, environment));
     BoxCatcher catcher;
     QString log;
     OnceShown user([&] {

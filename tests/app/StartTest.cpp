@@ -10,6 +10,7 @@
 
 #include "BoxCatcher.h"
 #include "OnceShown.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "app/Application.h"
 #include "app/Program.h"
@@ -51,7 +52,7 @@ void StartTest::runsUntilClosedAndCommits_data()
 void StartTest::runsUntilClosedAndCommits()
 {
     QFETCH(std::function<void()>, close);
-    ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+    testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
     BoxCatcher catcher;
     QString editorAtStart;
     OnceShown user([&] {

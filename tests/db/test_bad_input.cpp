@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
 #include "Expect.h"
+#include "Isql.h"
+#include "ScratchDatabase.h"
 #include "TempDir.h"
 #include "db/Procedures.h"
 
 namespace {
 
-using dbtest::Components;
-using dbtest::EmbeddedDatabase;
+using testsupport::Components;
+using testsupport::ScratchDatabase;
 
 const std::size_t kMiB = 1024 * 1024;
 
@@ -50,7 +51,7 @@ protected:
     {
         db::connect(c_.database, c_.transaction);
     }
-    EmbeddedDatabase database_;
+    ScratchDatabase database_;
     Components c_;
 };
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the layer, naming the item and never showing the value.
 TEST(LongLogin, UserNameOrPasswordOver255BytesIsRefusedWithoutShowingIt)
 {
-    EmbeddedDatabase database;
+    ScratchDatabase database(1, "WIN1250");
     const std::string longValue(300, 'P');
     for (const std::vector<std::string>& params :
          {std::vector<std::string>{"user_name=" + longValue},

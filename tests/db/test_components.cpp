@@ -7,15 +7,15 @@
 #include <ostream>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
 #include "Expect.h"
+#include "ScratchDatabase.h"
 #include "db/ClientLibrary.h"
 
 namespace {
 
-using dbtest::Components;
-using dbtest::EmbeddedDatabase;
 using dbtest::messageOf;
+using testsupport::Components;
+using testsupport::ScratchDatabase;
 
 const char* const kTable = "create table t (id integer, name varchar(20)); commit;";
 
@@ -29,7 +29,7 @@ TEST(DatabaseOpen, RefusesAnEmptyNameWithoutCallingTheLibrary)
 
 TEST(DatabaseOpen, DoesNothingWhenAlreadyConnected)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     c.database.open();
     const isc_db_handle first = c.database.handle();
@@ -51,7 +51,7 @@ class DatabaseOpenLoginPrompt : public testing::TestWithParam<LoginPromptCase> {
 // anyway would use credentials nobody was asked for.
 TEST_P(DatabaseOpenLoginPrompt, AttachesOnlyWhenNoPromptIsAsked)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     c.database.LoginPrompt = GetParam().loginPrompt;
     if (GetParam().connects)
@@ -90,7 +90,7 @@ class DatabaseOpenReads : public testing::TestWithParam<DatabaseKind> {};
 
 TEST_P(DatabaseOpenReads, DialectAndDefaultCharacterSetButKeepsDialect1)
 {
-    EmbeddedDatabase d(GetParam().dialect, GetParam().charset);
+    ScratchDatabase d(GetParam().dialect, GetParam().charset);
     Components c(d.path());
     c.database.open();
     EXPECT_EQ(c.database.dbSQLDialect(), GetParam().dialect);
@@ -111,7 +111,7 @@ TEST(DatabaseClose, DoesNothingWhenNotConnected)
 
 TEST(DatabaseClose, CommitsTheLiveTransactionClosesTheQueryAndDetaches)
 {
-    EmbeddedDatabase d(1, "WIN1250", kTable);
+    ScratchDatabase d(1, "WIN1250", kTable);
     {
         Components c(d.path());
         c.database.open();
@@ -130,7 +130,7 @@ TEST(DatabaseClose, CommitsTheLiveTransactionClosesTheQueryAndDetaches)
 
 TEST(DatabaseClose, FailingDetachThrowsAndLeavesItConnected)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     c.database.open();
     // A transaction the components do not know of makes the detach fail.
@@ -158,7 +158,7 @@ TEST(DatabaseClose, FailingDetachThrowsAndLeavesItConnected)
 // disconnect make work permanent.
 TEST(ComponentDestruction, RollsBackWorkThatWasNeverCommitted)
 {
-    EmbeddedDatabase d(1, "WIN1250", kTable);
+    ScratchDatabase d(1, "WIN1250", kTable);
     {
         Components c(d.path());
         c.query.setSQL({"insert into t values (1, 'dropped')"});
@@ -170,7 +170,7 @@ TEST(ComponentDestruction, RollsBackWorkThatWasNeverCommitted)
 
 TEST(TransactionStart, RefusesWhenTheDatabaseIsNotOpenOrWhenActive)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.startTransaction(); }),
               "Cannot perform operation -- DB is not open");
@@ -185,7 +185,7 @@ TEST(TransactionStart, RefusesWhenTheDatabaseIsNotOpenOrWhenActive)
 
 TEST(TransactionCommit, RefusesWhenNotActive)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     c.database.open();
     EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.transaction.commit(); }),
@@ -194,7 +194,7 @@ TEST(TransactionCommit, RefusesWhenNotActive)
 
 TEST(TransactionCommit, ClosesTheQueryAndEndsTheTransactionForGood)
 {
-    EmbeddedDatabase d(1, "WIN1250", kTable);
+    ScratchDatabase d(1, "WIN1250", kTable);
     Components c(d.path());
     c.query.setSQL({"select * from rdb$database"});
     c.query.open();
@@ -209,7 +209,7 @@ TEST(TransactionCommit, ClosesTheQueryAndEndsTheTransactionForGood)
 
 TEST(QueryActive, TrueForASelectAndForAStatementWithoutRows)
 {
-    EmbeddedDatabase d(1, "WIN1250", kTable);
+    ScratchDatabase d(1, "WIN1250", kTable);
     Components c(d.path());
     c.query.setSQL({"insert into t values (1, 'x')"});
     c.query.open();
@@ -226,7 +226,7 @@ TEST(QueryActive, TrueForASelectAndForAStatementWithoutRows)
 
 TEST(QueryClose, DoesNothingWhenClosedAndDropsRowsAndFieldsWhenOpen)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     EXPECT_NO_THROW(c.query.close());
     c.query.setSQL({"select * from rdb$relations"});
@@ -243,7 +243,7 @@ TEST(QueryClose, DoesNothingWhenClosedAndDropsRowsAndFieldsWhenOpen)
 
 TEST(QueryStatementText, AChangedTextClosesTheQueryAndTheSameTextDoesNot)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     const std::vector<std::string> text{"select * from rdb$database"};
     c.query.setSQL(text);
@@ -257,7 +257,7 @@ TEST(QueryStatementText, AChangedTextClosesTheQueryAndTheSameTextDoesNot)
 
 TEST(QueryOpen, ConnectsAndStartsTheTransactionAndLeavesItActive)
 {
-    EmbeddedDatabase d;
+    ScratchDatabase d(1, "WIN1250");
     Components c(d.path());
     c.query.setSQL({"select * from rdb$database"});
     c.query.open();

@@ -11,14 +11,15 @@
 #include <string>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
 #include "Expect.h"
+#include "RefusingCommit.h"
+#include "ScratchDatabase.h"
 #include "ServerDatabase.h"
 #include "db/Procedures.h"
 
 namespace {
 
-using dbtest::Components;
+using testsupport::Components;
 
 const std::string kNotice = "The pending work could not be committed and was rolled back: ";
 
@@ -27,28 +28,12 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// The pending work writes a row to T and sets the flag that makes every
-// commit of its transaction fail.
-const char* const kRefusingSetup = "create table t (id integer);\n"
-                                   "create table flag (x integer);\n"
-                                   "create exception e_refused 'commit refused by the flag';\n"
-                                   "commit;\n"
-                                   "set term ^ ;\n"
-                                   "create trigger refuse_commit on transaction commit as\n"
-                                   "begin\n"
-                                   "  if (exists(select * from flag)) then exception e_refused;\n"
-                                   "end ^\n"
-                                   "set term ; ^\n"
-                                   "commit;\n";
-const char* const kRefusedWork =
-    "execute block as begin insert into t values (7); insert into flag values (1); end";
-
 class RefusedCommit : public testing::Test {
 protected:
-    RefusedCommit() : database_(3, "UTF8", kRefusingSetup), c_(database_.path())
+    RefusedCommit() : database_(3, "UTF8", testsupport::kRefusingCommitSetup), c_(database_.path())
     {
         db::connect(c_.database, c_.transaction);
-        db::runStatement(c_.query, c_.transaction, {kRefusedWork});
+        db::runStatement(c_.query, c_.transaction, {testsupport::kRefusedWork});
     }
     void expectNothingCommitted()
     {
@@ -56,7 +41,7 @@ protected:
                   std::string::npos);
     }
 
-    dbtest::EmbeddedDatabase database_;
+    testsupport::ScratchDatabase database_;
     Components c_;
 };
 
@@ -64,7 +49,7 @@ TEST_F(RefusedCommit, SecondRunRollsBackTellsSoAndRuns)
 {
     const std::string first = dbtest::messageOf<db::EIBInterBaseError>(
         [&] { db::runStatement(c_.query, c_.transaction, {"select count(*) from t"}); });
-    EXPECT_NE(first.find("commit refused by the flag"), std::string::npos) << first;
+    EXPECT_NE(first.find(testsupport::kRefusal), std::string::npos) << first;
     EXPECT_TRUE(c_.transaction.inTransaction());
     EXPECT_FALSE(c_.query.active());
 
@@ -72,7 +57,7 @@ TEST_F(RefusedCommit, SecondRunRollsBackTellsSoAndRuns)
         db::runStatement(c_.query, c_.transaction, {"select count(*) from t"});
     ASSERT_TRUE(notice);
     EXPECT_TRUE(startsWith(*notice, kNotice)) << *notice;
-    EXPECT_NE(notice->find("commit refused by the flag"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find(testsupport::kRefusal), std::string::npos) << *notice;
     ASSERT_TRUE(c_.query.active());
     EXPECT_EQ(c_.query.value(0, 0), db::FieldValue(std::int64_t{0}));
 
@@ -123,7 +108,7 @@ protected:
     }
 
     testsupport::PrivateServer server_;
-    dbtest::ServerDatabase database_;
+    testsupport::ServerDatabase database_;
     Components c_;
 };
 

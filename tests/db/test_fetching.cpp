@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
 #include "RecordingListener.h"
+#include "ScratchDatabase.h"
 #include "db/Errors.h"
 
 namespace {
 
-using dbtest::Components;
-using dbtest::EmbeddedDatabase;
+using testsupport::Components;
+using testsupport::ScratchDatabase;
 using Events = std::vector<std::string>;
 
 constexpr int kRows = 2500;
@@ -37,7 +37,7 @@ std::string labelOf(int id)
 
 class Fetching : public testing::Test {
 protected:
-    static void SetUpTestSuite() { database_ = new EmbeddedDatabase(1, "WIN1250", kSetup); }
+    static void SetUpTestSuite() { database_ = new ScratchDatabase(1, "WIN1250", kSetup); }
     static void TearDownTestSuite() { delete database_; }
 
     void SetUp() override
@@ -64,11 +64,11 @@ protected:
         EXPECT_EQ(query().value(row, 1), db::FieldValue(labelOf(row + 1))) << "row " << row;
     }
 
-    static EmbeddedDatabase* database_;
+    static ScratchDatabase* database_;
     std::unique_ptr<Components> c_;
     dbtest::RecordingListener listener_;
 };
-EmbeddedDatabase* Fetching::database_ = nullptr;
+ScratchDatabase* Fetching::database_ = nullptr;
 
 TEST_F(Fetching, OpenFetchesTheFirstRowOnly)
 {

@@ -13,9 +13,9 @@
 
 namespace {
 
-using dbtest::Components;
 using dbtest::messageOf;
-using dbtest::ServerDatabase;
+using testsupport::Components;
+using testsupport::ServerDatabase;
 
 const char* const kSetup = "create table t (id integer); commit;";
 

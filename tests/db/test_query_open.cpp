@@ -7,15 +7,15 @@
 #include <ostream>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
 #include "Expect.h"
 #include "RecordingListener.h"
+#include "ScratchDatabase.h"
 
 namespace {
 
-using dbtest::Components;
-using dbtest::EmbeddedDatabase;
 using dbtest::messageOf;
+using testsupport::Components;
+using testsupport::ScratchDatabase;
 
 const char* const kSetup = "create table t (id integer, name varchar(20));\n"
                            "commit;\n"
@@ -49,11 +49,11 @@ struct RefusalCase {
 
 class OpenRefusal : public testing::TestWithParam<RefusalCase> {
 protected:
-    static void SetUpTestSuite() { database_ = new EmbeddedDatabase(1, "WIN1250", kSetup); }
+    static void SetUpTestSuite() { database_ = new ScratchDatabase(1, "WIN1250", kSetup); }
     static void TearDownTestSuite() { delete database_; }
-    static EmbeddedDatabase* database_;
+    static ScratchDatabase* database_;
 };
-EmbeddedDatabase* OpenRefusal::database_ = nullptr;
+ScratchDatabase* OpenRefusal::database_ = nullptr;
 
 // Connection and transaction come first, so even a refused text leaves both.
 TEST_P(OpenRefusal, HasItsExactTextAndLeavesTheStartedTransaction)
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // that set lacks is refused by name rather than sent as a "?".
 TEST(OpenEncoding, RefusesACharacterTheDefaultSetCannotHold)
 {
-    EmbeddedDatabase d(1, "WIN1250", kSetup);
+    ScratchDatabase d(1, "WIN1250", kSetup);
     Components c(d.path());
     c.query.setSQL({"select * from t where name = '\xe4\xb8\x80'"});
     const std::string message = messageOf<db::EIBClientError>([&] { c.query.open(); });
@@ -112,7 +112,7 @@ class OpenServerError : public testing::TestWithParam<ServerErrorCase> {};
 
 TEST_P(OpenServerError, CarriesTheLibrarysLinesAndCodesAndLeavesTheTransaction)
 {
-    EmbeddedDatabase d(1, "WIN1250", kSetup);
+    ScratchDatabase d(1, "WIN1250", kSetup);
     Components c(d.path());
     c.query.setSQL({GetParam().sql});
     const db::EIBInterBaseError e = dbtest::interBaseErrorOf([&] { c.query.open(); });
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenFailure, AFailingFirstFetchIsHeardAsOpenedThenClosed)
 {
-    EmbeddedDatabase d(1, "WIN1250", kSetup);
+    ScratchDatabase d(1, "WIN1250", kSetup);
     Components c(d.path());
     dbtest::RecordingListener listener;
     c.query.addListener(&listener);
@@ -158,7 +158,7 @@ TEST(OpenFailure, AFailingFirstFetchIsHeardAsOpenedThenClosed)
 // whose names differ only in case, and the comparison must catch them.
 TEST(OpenDuplicateNames, AreComparedWithoutRegardToCase)
 {
-    EmbeddedDatabase d(3, "NONE", "create table q (\"Name\" integer, \"NAME\" integer); commit;");
+    ScratchDatabase d(3, "NONE", "create table q (\"Name\" integer, \"NAME\" integer); commit;");
     Components c(d.path());
     c.query.setSQL({"select * from q"});
     EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.query.open(); }),
@@ -167,9 +167,9 @@ TEST(OpenDuplicateNames, AreComparedWithoutRegardToCase)
 
 TEST(OpenArrayColumn, GetsNoFieldAndTheOthersKeepTheirValues)
 {
-    EmbeddedDatabase d(1, "NONE",
-                       "create table a (id integer, arr integer[3], name varchar(5)); commit;"
-                       "insert into a (id, name) values (7, 'x'); commit;");
+    ScratchDatabase d(1, "NONE",
+                      "create table a (id integer, arr integer[3], name varchar(5)); commit;"
+                      "insert into a (id, name) values (7, 'x'); commit;");
     Components c(d.path());
     c.query.setSQL({"select * from a"});
     c.query.open();
@@ -182,7 +182,7 @@ TEST(OpenArrayColumn, GetsNoFieldAndTheOthersKeepTheirValues)
 
 TEST(OpenParameters, AreBoundAsNullOutsideQuotesOnly)
 {
-    EmbeddedDatabase d(1, "WIN1250", kSetup);
+    ScratchDatabase d(1, "WIN1250", kSetup);
     {
         Components c(d.path());
         c.query.setSQL({"select count(*) from t where name = :n or id = ?m"});
@@ -217,7 +217,7 @@ class OpenWithoutCursor : public testing::TestWithParam<NoCursorCase> {};
 // cursor; a plain execute would fail on them.
 TEST_P(OpenWithoutCursor, RunsOnceAndIsActiveWithoutFieldsOrRows)
 {
-    EmbeddedDatabase d(1, "WIN1250", kSetup);
+    ScratchDatabase d(1, "WIN1250", kSetup);
     {
         Components c(d.path());
         dbtest::RecordingListener listener;
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpenTypedTransactionEnd, ClearsInTransaction)
 {
     for (const char* statement : {"commit", "rollback", "commit work"}) {
-        EmbeddedDatabase d;
+        ScratchDatabase d(1, "WIN1250");
         Components c(d.path());
         c.query.setSQL({statement});
         c.query.open();

@@ -11,8 +11,8 @@
 
 namespace {
 
-using dbtest::Components;
-using dbtest::ServerDatabase;
+using testsupport::Components;
+using testsupport::ServerDatabase;
 
 TEST(Server, RightPasswordConnectsOverTcp)
 {

@@ -9,14 +9,14 @@
 #include <cstdint>
 
 #include "Components.h"
-#include "EmbeddedDatabase.h"
+#include "ScratchDatabase.h"
 
 namespace {
 
 using db::FieldType;
 using db::FieldValue;
-using dbtest::Components;
-using dbtest::EmbeddedDatabase;
+using testsupport::Components;
+using testsupport::ScratchDatabase;
 
 const std::string kHungarian = "Árvíztűrő tükörfúrógép";
 
@@ -65,7 +65,7 @@ class Dialect3Values : public testing::TestWithParam<FieldCase> {
 protected:
     static void SetUpTestSuite()
     {
-        database_ = new EmbeddedDatabase(3, "NONE");
+        database_ = new ScratchDatabase(3, "NONE");
         database_->isql(kDialect3Setup, "UTF8");
         components_ = new Components(database_->path());
         components_->query.setSQL({"select * from v order by si nulls last"});
@@ -86,10 +86,10 @@ protected:
         throw std::runtime_error("no field " + name);
     }
 
-    static EmbeddedDatabase* database_;
+    static ScratchDatabase* database_;
     static Components* components_;
 };
-EmbeddedDatabase* Dialect3Values::database_ = nullptr;
+ScratchDatabase* Dialect3Values::database_ = nullptr;
 Components* Dialect3Values::components_ = nullptr;
 
 TEST_P(Dialect3Values, FieldDescriptionValueAndNull)
@@ -168,7 +168,7 @@ TEST_F(Dialect3Blobs, ContentIsReadOnDemandTextDecodedBinaryAsStored)
 // A blob far longer than one read buffer comes back whole.
 TEST(LongBlob, IsReadWhole)
 {
-    EmbeddedDatabase d(3, "UTF8");
+    ScratchDatabase d(3, "UTF8");
     d.isql("create table bb (memo blob sub_type text character set utf8); commit;\n"
            "set term ^ ;\n"
            "execute block as declare b blob sub_type text character set utf8 = '';\n"
@@ -202,7 +202,7 @@ class Dialect1Values : public testing::TestWithParam<Dialect1Case> {
 protected:
     static void SetUpTestSuite()
     {
-        database_ = new EmbeddedDatabase(
+        database_ = new ScratchDatabase(
             1, "WIN1250",
             "create table w (n152 numeric(15,2), n92 numeric(9,2), d date);\n"
             "commit;\n"
@@ -215,10 +215,10 @@ protected:
         delete components_;
         delete database_;
     }
-    static EmbeddedDatabase* database_;
+    static ScratchDatabase* database_;
     static Components* components_;
 };
-EmbeddedDatabase* Dialect1Values::database_ = nullptr;
+ScratchDatabase* Dialect1Values::database_ = nullptr;
 Components* Dialect1Values::components_ = nullptr;
 
 TEST_P(Dialect1Values, TypeAndValue)
@@ -258,7 +258,7 @@ class HungarianText : public testing::TestWithParam<const char*> {};
 // matches, stores as the same letters and reads back unchanged.
 TEST_P(HungarianText, StoredMatchedAndReadBackAsTyped)
 {
-    EmbeddedDatabase d(1, GetParam(), "create table h (id integer, name varchar(40)); commit;");
+    ScratchDatabase d(1, GetParam(), "create table h (id integer, name varchar(40)); commit;");
     {
         Components c(d.path());
         c.query.setSQL({"insert into h values (1, '" + kHungarian + "')"});

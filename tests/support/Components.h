@@ -1,29 +1,26 @@
 #pragma once
-// The three database components wired as the window wires them, on a
-// database of the test's choosing.
+// The three database components, wired as the window wires them, on a
+// database of the test's choosing. Not connected when made.
 
 #include <string>
 
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
 #include "db/IBTransaction.h"
+#include "db/WireComponents.h"
 
-namespace dbtest {
+namespace testsupport {
 
 struct Components {
     db::TIBDatabase database;
     db::TIBTransaction transaction;
     db::TIBQuery query;
 
+    // SYSDBA with password: the embedded engine checks none, a server does.
     explicit Components(const std::string& databaseName, const std::string& password = {})
     {
-        database.DatabaseName = databaseName;
-        database.Params = {"user_name=SYSDBA", "password=" + password};
-        transaction.setDefaultDatabase(&database);
-        transaction.Params = {"write", "consistency"};
-        query.setDatabase(&database);
-        query.setTransaction(&transaction);
+        db::wireComponents(database, transaction, query, {databaseName, "SYSDBA", password});
     }
 };
 
-}  // namespace dbtest
+}  // namespace testsupport

@@ -1,22 +1,25 @@
 #pragma once
-// A fresh database on a loopback test server, its file removed afterwards.
+// A database made for one test on a loopback test server; its file is
+// removed afterwards.
 
 #include <filesystem>
 #include <string>
 
 #include "Isql.h"
 #include "TestServer.h"
+#include "db/ConnectionSettings.h"
 
-namespace dbtest {
+namespace testsupport {
 
 class ServerDatabase {
 public:
-    ServerDatabase(const testsupport::ServerInfo& server, int dialect, const std::string& charset,
+    // Creates the database (SQL dialect 1 or 3, default character set
+    // charset), then runs setupSql on it with isql-fb.
+    ServerDatabase(const ServerInfo& server, int dialect, const std::string& charset,
                    const std::string& setupSql = {})
-        : server_(server), file_(testsupport::uniqueName("db") + ".fdb"),
-          name_(server.databaseName(file_))
+        : server_(server), file_(uniqueName("db") + ".fdb"), name_(server.databaseName(file_))
     {
-        testsupport::createDatabase(name_, dialect, charset, server_.login());
+        createDatabase(name_, dialect, charset, server_.login());
         if (!setupSql.empty())
             isql(setupSql);
     }
@@ -30,6 +33,8 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& password() const { return server_.password; }
+    // SYSDBA with the server's password.
+    db::ConnectionSettings settings() const { return {name_, "SYSDBA", server_.password}; }
     // Runs sql through isql-fb in a connection of its own; returns its output.
     std::string isql(const std::string& sql) const
     {
@@ -37,9 +42,9 @@ public:
     }
 
 private:
-    testsupport::ServerInfo server_;
+    ServerInfo server_;
     std::string file_;
     std::string name_;
 };
 
-}  // namespace dbtest
+}  // namespace testsupport

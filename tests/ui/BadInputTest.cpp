@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
@@ -63,7 +64,7 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, box);
         QFETCH(int, columns);
-        ScratchDatabase database(3, "UTF8");
+        testsupport::ScratchDatabase database(3, "UTF8");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         const QString logBefore = form->Memo1->toPlainText();
@@ -77,16 +78,17 @@ private slots:
             QCOMPARE(form->Memo1->toPlainText(), logBefore);
             QCOMPARE(form->Memo2->toPlainText(), statement);
         }
-        form->Button2->click();
-        QVERIFY(!form->isVisible());
+        QVERIFY(closedByKilep(*form));
     }
 
     // NUL bytes in CHAR data and bytes that are not characters of the
     // column's set (0x81 has no place in WIN1250, C3 28 is no UTF-8) show in
-    // the grid and reach the editor on a double click, without a box.
+    // the grid and reach the editor on a double click, without a box: text
+    // ends at a NUL, a byte the set lacks becomes U+FFFD, and OCTETS that are
+    // no UTF-8 are read as Latin-1.
     void oddCharData()
     {
-        ScratchDatabase database(
+        testsupport::ScratchDatabase database(
             1, "NONE",
             "create table odd (n char(4) character set none,\n"
             "  w char(3) character set win1250, o char(4) character set octets);\n"
@@ -94,17 +96,17 @@ private slots:
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("select * from odd"));
-        QCOMPARE(form->DBGrid1->model()->columnCount(), 3);
-        for (int column = 0; column < 3; ++column) {
-            const QString shown = form->DBGrid1->model()->index(0, column).data().toString();
-            QVERIFY2(shown.startsWith(QLatin1Char('A')) || column == 2, qPrintable(shown));
+        const QStringList expected{QStringLiteral("A"), QStringLiteral("A\uFFFDB"),
+                                   QStringLiteral("A\u00C3(")};
+        QCOMPARE(form->DBGrid1->model()->columnCount(), expected.size());
+        for (int column = 0; column < expected.size(); ++column) {
+            QCOMPARE(form->DBGrid1->model()->index(0, column).data().toString(), expected[column]);
             form->Memo2->clear();
             doubleClickCell(*form->DBGrid1, 0, column);
-            QVERIFY2(!form->Memo2->toPlainText().isEmpty(), qPrintable(QString::number(column)));
+            QCOMPARE(form->Memo2->toPlainText(), expected[column]);
         }
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
-        form->Button2->click();
-        QVERIFY(!form->isVisible());
+        QVERIFY(closedByKilep(*form));
     }
 
     // A double click on a 50 MiB text blob (in lines of 16 bytes) reads it
@@ -112,16 +114,17 @@ private slots:
     // line does not finish in five minutes: Qt's text layout wraps it.
     void fiftyMiBBlob()
     {
-        ScratchDatabase database(3, "UTF8",
-                                 "create table big (id integer, memo blob sub_type text);\n"
-                                 "set term ^ ;\n"
-                                 "execute block as declare b blob sub_type text = '';\n"
-                                 "declare i integer = 0; begin\n"
-                                 "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
-                                 "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
-                                 "  insert into big values (1, :b);\n"
-                                 "end ^\n"
-                                 "set term ; ^\n");
+        testsupport::ScratchDatabase database(
+            3, "UTF8",
+            "create table big (id integer, memo blob sub_type text);\n"
+            "set term ^ ;\n"
+            "execute block as declare b blob sub_type text = '';\n"
+            "declare i integer = 0; begin\n"
+            "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
+            "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
+            "  insert into big values (1, :b);\n"
+            "end ^\n"
+            "set term ; ^\n");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("select id, memo from big"));
@@ -136,8 +139,7 @@ private slots:
               before / 1024, peakResidentKiB() / 1024);
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
         QVERIFY2(length >= qsizetype(25600) * 2048 - 1, qPrintable(QString::number(length)));
-        form->Button2->click();
-        QVERIFY(!form->isVisible());
+        QVERIFY(closedByKilep(*form));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "QueryFixture.h"
+#include "WindowKit.h"
 #include "ui/DBNavigator.h"
 
 class DBNavigatorTest : public QObject {
@@ -17,16 +18,6 @@ private slots:
 namespace {
 
 using Kind = TDBNavigator::Kind;
-
-// The enabled buttons as "FPNL" letters, "-" for a disabled one.
-QString enabled(const TDBNavigator& nav)
-{
-    QString s;
-    for (auto [k, c] :
-         {std::pair{Kind::First, 'F'}, {Kind::Prior, 'P'}, {Kind::Next, 'N'}, {Kind::Last, 'L'}})
-        s += nav.button(k)->isEnabled() ? QChar(c) : QChar('-');
-    return s;
-}
 
 }  // namespace
 
@@ -52,7 +43,7 @@ void DBNavigatorTest::fourEqualButtonsThatTakeNoFocus()
             QCOMPARE(b->autoRepeatInterval(), 100);
         }
     }
-    QCOMPARE(enabled(nav), QStringLiteral("----"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("----"));
 }
 
 void DBNavigatorTest::enableRulesFollowTheResult()
@@ -62,30 +53,30 @@ void DBNavigatorTest::enableRulesFollowTheResult()
     source.setDataSet(&f.query);
     TDBNavigator nav;
     nav.setDataSource(&source);
-    QCOMPARE(enabled(nav), QStringLiteral("----"));  // closed
+    QCOMPARE(enabledButtons(nav), QStringLiteral("----"));  // closed
 
     f.run("select a from t");
-    QCOMPARE(enabled(nav), QStringLiteral("----"));  // empty
+    QCOMPARE(enabledButtons(nav), QStringLiteral("----"));  // empty
     f.run("insert into t values (1)");
-    QCOMPARE(enabled(nav), QStringLiteral("----"));  // no fields
+    QCOMPARE(enabledButtons(nav), QStringLiteral("----"));  // no fields
 
     // Moved as the grid and the navigator move it.
     auto next = [&] { source.move(&db::TIBQuery::next); };
     f.run(numbered(3) + "select n from r");
-    QCOMPARE(enabled(nav), QStringLiteral("--NL"));  // first row
+    QCOMPARE(enabledButtons(nav), QStringLiteral("--NL"));  // first row
     next();
-    QCOMPARE(enabled(nav), QStringLiteral("FPNL"));  // middle
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));  // middle
     next();
     // On the third row the end is not known until a fetch reports it.
-    QCOMPARE(enabled(nav), QStringLiteral("FPNL"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));
     next();
     QCOMPARE(f.query.recNo(), 2);
-    QCOMPARE(enabled(nav), QStringLiteral("FP--"));  // last row
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));  // last row
     f.query.first();
-    QCOMPARE(enabled(nav), QStringLiteral("--NL"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("--NL"));
 
     f.query.close();
-    QCOMPARE(enabled(nav), QStringLiteral("----"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("----"));
 }
 
 void DBNavigatorTest::buttonsMoveTheQuery()
@@ -105,12 +96,12 @@ void DBNavigatorTest::buttonsMoveTheQuery()
     QTest::mouseClick(nav.button(Kind::Last), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 49);
     QVERIFY(f.query.allFetched());
-    QCOMPARE(enabled(nav), QStringLiteral("FP--"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
     QTest::mouseClick(nav.button(Kind::Prior), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 48);
     QTest::mouseClick(nav.button(Kind::First), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 0);
-    QCOMPARE(enabled(nav), QStringLiteral("--NL"));
+    QCOMPARE(enabledButtons(nav), QStringLiteral("--NL"));
 
     // Held down, next repeats after its delay.
     QTest::mousePress(nav.button(Kind::Next), Qt::LeftButton);

@@ -7,6 +7,7 @@
 
 #include "BoxCatcher.h"
 #include "QueryFixture.h"
+#include "WindowKit.h"
 #include "ui/DataSource.h"
 
 class DataSourceTest : public QObject {
@@ -58,25 +59,17 @@ void DataSourceTest::closedOrWithoutFieldsShowsOneEmptyColumn()
     QueryFixture f("create table t (a integer);");
     TDataSource source;
     source.setDataSet(&f.query);
-    auto checkEmptyColumn = [&] {
-        QCOMPARE(source.columnCount(), 1);
-        QCOMPARE(source.rowCount(), 0);
-        QCOMPARE(source.headerData(0, Qt::Horizontal).toString(), QString());
-        QVERIFY(!source.hasFields());
-        QVERIFY(!source.canFetchMore({}));
-        QCOMPARE(source.currentRow(), -1);
-    };
-    checkEmptyColumn();
+    QCOMPARE(shapeOf(source), emptyShape());
     f.run("select a, a as b from t");
     QCOMPARE(source.columnCount(), 2);
     QVERIFY(source.hasFields());
     f.run("insert into t values (1)");
-    checkEmptyColumn();
+    QCOMPARE(shapeOf(source), emptyShape());
     QVERIFY(f.query.active());
     f.run("select a from t");
     QCOMPARE(source.rowCount(), 1);
     f.query.close();
-    checkEmptyColumn();
+    QCOMPARE(shapeOf(source), emptyShape());
 }
 
 // The model must follow the query's own notifications: no count up front,

@@ -6,6 +6,8 @@
 #include <QWindow>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
+#include "ServerDatabase.h"
 #include "TestServer.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
@@ -24,7 +26,7 @@ private slots:
     void closingCommitsAndDisconnects()
     {
         QFETCH(bool, closeBox);
-        ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+        testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("insert into t1 values (42)"));
@@ -45,15 +47,9 @@ private slots:
     void failingCommitKeepsTheWindowOpen()
     {
         testsupport::PrivateServer server;
-        const testsupport::ServerInfo& info = server.info();
-        const std::string name = info.databaseName("close.fdb");
-        testsupport::createDatabase(name, 1, "NONE", info.login());
-        testsupport::isql(name, "create table t1 (id integer);\ncommit;\n", info.login());
-        db::ConnectionSettings settings;
-        settings.databaseName = name;
-        settings.userName = "SYSDBA";
-        settings.password = info.password;
-        std::unique_ptr<TForm1> form = openWindow(settings);
+        const testsupport::ServerDatabase database(server.info(), 1, "NONE",
+                                                   "create table t1 (id integer);\ncommit;\n");
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("insert into t1 values (7)"));
         QVERIFY(catcher.boxes().isEmpty());

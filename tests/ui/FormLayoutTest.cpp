@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/DesignResolution.h"
 #include "ui/Unit1.h"
@@ -48,7 +49,7 @@ class FormLayoutTest : public QObject {
 private slots:
     void initTestCase()
     {
-        database_ = std::make_unique<ScratchDatabase>();
+        database_ = std::make_unique<testsupport::ScratchDatabase>(1, "NONE");
         form_ = openWindow(database_->settings());
     }
     void cleanupTestCase()
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(textHeight(windowFont(kDesignDpi)), kDesignTextHeight);
         const int height = textHeight(windowFont(144));
         QVERIFY2(height > kDesignTextHeight, qPrintable(QString::number(height)));
-        ScratchDatabase database;
+        testsupport::ScratchDatabase database(1, "NONE");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         QList<QWidget*> controls;
         QList<QRect> stored;
@@ -273,7 +274,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<testsupport::ScratchDatabase> database_;
     std::unique_ptr<TForm1> form_;
 };
 

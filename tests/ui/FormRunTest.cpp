@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
@@ -44,7 +45,7 @@ class FormRunTest : public QObject {
 private slots:
     void init()
     {
-        database_ = std::make_unique<ScratchDatabase>(1, "NONE", kSetup);
+        database_ = std::make_unique<testsupport::ScratchDatabase>(1, "NONE", kSetup);
         form_ = openWindow(database_->settings());
     }
     void cleanup()
@@ -190,7 +191,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<testsupport::ScratchDatabase> database_;
     std::unique_ptr<TForm1> form_;
 };
 

@@ -7,36 +7,18 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "TestServer.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
-
-namespace {
-
-void verifyNavigatorDisabled(const TForm1& form)
-{
-    for (auto kind : {TDBNavigator::Kind::First, TDBNavigator::Kind::Prior,
-                      TDBNavigator::Kind::Next, TDBNavigator::Kind::Last})
-        QVERIFY(!form.DBNavigator2->button(kind)->isEnabled());
-}
-
-void verifyEmptyGrid(const TForm1& form)
-{
-    QCOMPARE(form.DataSource1->columnCount(), 1);
-    QCOMPARE(form.DataSource1->rowCount(), 0);
-    QCOMPARE(form.DataSource1->headerData(0, Qt::Horizontal).toString(), QString());
-    QCOMPARE(form.DBGrid1->horizontalHeader()->count(), 1);
-}
-
-}  // namespace
 
 class FormStartTest : public QObject {
     Q_OBJECT
 private slots:
     void successfulStart()
     {
-        ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+        testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
         BoxCatcher catcher;
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         QVERIFY(catcher.boxes().isEmpty());
@@ -46,8 +28,9 @@ private slots:
         QVERIFY(form->IBDatabase1->connected());
         QVERIFY(form->IBTransaction1->inTransaction());
         QVERIFY(!form->IBQuery1->active());
-        verifyEmptyGrid(*form);
-        verifyNavigatorDisabled(*form);
+        QCOMPARE(shapeOf(*form->DataSource1), emptyShape());
+        QCOMPARE(form->DBGrid1->horizontalHeader()->count(), 1);
+        QCOMPARE(enabledButtons(*form->DBNavigator2), QStringLiteral("----"));
         form.reset();
         QCOMPARE(Form1, nullptr);
     }
@@ -74,11 +57,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->Memo2->toPlainText(), QString());
         QVERIFY(!form->IBDatabase1->connected());
-        verifyEmptyGrid(*form);
-        verifyNavigatorDisabled(*form);
+        QCOMPARE(shapeOf(*form->DataSource1), emptyShape());
+        QCOMPARE(form->DBGrid1->horizontalHeader()->count(), 1);
+        QCOMPARE(enabledButtons(*form->DBNavigator2), QStringLiteral("----"));
 
-        form->Button2->click();
-        QVERIFY(!form->isVisible());
+        QVERIFY(closedByKilep(*form));
         QCOMPARE(catcher.boxes().size(), 1);
     }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
@@ -29,7 +30,8 @@ private slots:
         QFETCH(QString, charset);
         QFETCH(QByteArray, inserted);
         const std::string set = charset.toStdString();
-        ScratchDatabase database(1, set, "create table hu (id integer, name varchar(30));");
+        testsupport::ScratchDatabase database(1, set,
+                                              "create table hu (id integer, name varchar(30));");
         // isql-fb's line editor drops bytes that are not UTF-8 from its input,
         // so the seed row goes in over a UTF8 connection, which the server
         // turns into the column's character set.

@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "RefusingCommit.h"
+#include "ScratchDatabase.h"
+#include "ServerDatabase.h"
 #include "TestServer.h"
 #include "WindowKit.h"
 #include "ui/DBGrid.h"
@@ -53,7 +56,8 @@ QString kindOf(const QList<CaughtBox>& boxes)
     return QStringLiteral("other: ") + text;
 }
 
-void act(TForm1& form, const QString& action)
+// Does what the table names; false for a name it does not know.
+bool act(TForm1& form, const QString& action)
 {
     if (action == QStringLiteral("run"))
         run(form, QStringLiteral("select * from t"));
@@ -64,16 +68,8 @@ void act(TForm1& form, const QString& action)
     else if (action == QStringLiteral("Kilép"))
         form.Button2->click();
     else
-        QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
-}
-
-db::ConnectionSettings settingsFor(const testsupport::ServerInfo& info, const std::string& name)
-{
-    db::ConnectionSettings settings;
-    settings.databaseName = name;
-    settings.userName = "SYSDBA";
-    settings.password = info.password;
-    return settings;
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -105,10 +101,8 @@ private slots:
         QFETCH(QStringList, actions);
         QFETCH(QStringList, boxes);
         testsupport::PrivateServer server;
-        const std::string name = server.info().databaseName("lost.fdb");
-        testsupport::createDatabase(name, 3, "UTF8", server.info().login());
-        testsupport::isql(name, kSetup, server.info().login());
-        std::unique_ptr<TForm1> form = openWindow(settingsFor(server.info(), name));
+        const testsupport::ServerDatabase database(server.info(), 3, "UTF8", kSetup);
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         if (!before.isEmpty())
             run(*form, before);
@@ -118,7 +112,7 @@ private slots:
         for (int i = 0; i < actions.size(); ++i) {
             QVERIFY2(form->isVisible(), qPrintable(QStringLiteral("closed before ") + actions[i]));
             const qsizetype seen = catcher.boxes().size();
-            act(*form, actions[i]);
+            QVERIFY2(act(*form, actions[i]), qPrintable(QStringLiteral("unknown ") + actions[i]));
             QCOMPARE(kindOf(catcher.boxes().mid(seen)), boxes[i]);
         }
         QVERIFY(!form->isVisible());
@@ -126,8 +120,7 @@ private slots:
 
         server.resume();
         const std::string rows =
-            testsupport::isql(name, "select 'rows ' || count(*) || ' top ' || max(id) from t;",
-                              server.info().login());
+            database.isql("select 'rows ' || count(*) || ' top ' || max(id) from t;");
         QVERIFY2(rows.find("rows 2000 top 1999") != std::string::npos, rows.c_str());
     }
 
@@ -136,25 +129,15 @@ private slots:
     // work, says so and closes.
     void commitRefusedForGoodClosesOnTheSecondKilep()
     {
-        ScratchDatabase database(3, "UTF8",
-                                 "create table t (id integer);\n"
-                                 "create table flag (x integer);\n"
-                                 "create exception e_refused 'commit refused by the flag';\n"
-                                 "commit;\n"
-                                 "set term ^ ;\n"
-                                 "create trigger refuse_commit on transaction commit as begin\n"
-                                 "  if (exists(select * from flag)) then exception e_refused;\n"
-                                 "end ^\n"
-                                 "set term ; ^\n");
+        testsupport::ScratchDatabase database(3, "UTF8", testsupport::kRefusingCommitSetup);
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
-        run(*form, QStringLiteral("execute block as begin insert into t values (7); "
-                                  "insert into flag values (1); end"));
+        run(*form, QString::fromUtf8(testsupport::kRefusedWork));
         QVERIFY(catcher.boxes().isEmpty());
 
         form->Button2->click();
         QCOMPARE(catcher.boxes().size(), 1);
-        QVERIFY2(catcher.texts().last().contains(QStringLiteral("commit refused by the flag")),
+        QVERIFY2(catcher.texts().last().contains(QString::fromUtf8(testsupport::kRefusal)),
                  qPrintable(catcher.texts().last()));
         QVERIFY(form->isVisible());
 

@@ -4,11 +4,8 @@
 
 #include <string>
 
-#include "Isql.h"
-#include "TempDir.h"
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
+#include "Components.h"
+#include "ScratchDatabase.h"
 #include "db/Procedures.h"
 
 // Rows 1..count of a numbered row source that needs no table:
@@ -21,26 +18,16 @@ inline std::string numbered(int count)
 }
 
 struct QueryFixture {
-    testsupport::TempDir dir;
-    std::string path = dir.file("test.fdb");
-    db::TIBDatabase database;
-    db::TIBTransaction transaction;
-    db::TIBQuery query;
+    testsupport::ScratchDatabase database;
+    testsupport::Components components{database.path()};
+    db::TIBQuery& query = components.query;
 
     // Creates the database (dialect 3, UTF8), runs setupSql with isql-fb
     // before this process opens the file, then connects.
-    explicit QueryFixture(const std::string& setupSql = {})
+    explicit QueryFixture(const std::string& setupSql = {}) : database(3, "UTF8", setupSql)
     {
-        testsupport::createDatabase(path, 3, "UTF8");
-        if (!setupSql.empty())
-            testsupport::isql(path, setupSql);
-        database.DatabaseName = path;
-        database.Params = {"user_name=SYSDBA", "password="};
-        transaction.setDefaultDatabase(&database);
-        query.setDatabase(&database);
-        query.setTransaction(&transaction);
-        db::connect(database, transaction);
+        db::connect(components.database, components.transaction);
     }
 
-    void run(const std::string& sql) { db::runStatement(query, transaction, {sql}); }
+    void run(const std::string& sql) { db::runStatement(query, components.transaction, {sql}); }
 };

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
@@ -61,7 +62,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
-        database_ = std::make_unique<ScratchDatabase>(3, "NONE", kAllTypes);
+        database_ = std::make_unique<testsupport::ScratchDatabase>(3, "NONE", kAllTypes);
         form_ = openWindow(database_->settings());
         run(*form_, QStringLiteral("select * from alltypes order by id"));
         QCOMPARE(form_->DataSource1->rowCount(), 2);
@@ -161,7 +162,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<testsupport::ScratchDatabase> database_;
     std::unique_ptr<TForm1> form_;
 };
 

@@ -4,9 +4,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "Isql.h"
-#include "TempDir.h"
 #include "ui/DBGrid.h"
+#include "ui/DBNavigator.h"
+#include "ui/DataSource.h"
 #include "ui/Unit1.h"
 
 QString catalogueText()
@@ -21,35 +21,20 @@ QStringList linesOf(const QPlainTextEdit& box)
     return box.toPlainText().split(QLatin1Char('\n'));
 }
 
-struct ScratchDatabase::Impl {
-    testsupport::TempDir dir;
-    std::string path = dir.file("scratch.fdb");
-};
-
-ScratchDatabase::ScratchDatabase(int dialect, const std::string& charset,
-                                 const std::string& setupSql)
-    : impl_(std::make_unique<Impl>())
+QString shapeOf(const TDataSource& source)
 {
-    testsupport::createDatabase(impl_->path, dialect, charset);
-    if (!setupSql.empty())
-        testsupport::isql(impl_->path, setupSql + "\ncommit;\n");
+    const auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+    return QStringLiteral("columns %1, rows %2, title '%3', fields %4, more %5, current %6")
+        .arg(source.columnCount())
+        .arg(source.rowCount())
+        .arg(source.headerData(0, Qt::Horizontal).toString(), yesNo(source.hasFields()),
+             yesNo(source.canFetchMore({})))
+        .arg(source.currentRow());
 }
 
-ScratchDatabase::~ScratchDatabase() = default;
-
-const std::string& ScratchDatabase::path() const { return impl_->path; }
-
-db::ConnectionSettings ScratchDatabase::settings() const
+QString emptyShape()
 {
-    db::ConnectionSettings settings;
-    settings.databaseName = impl_->path;
-    settings.userName = "SYSDBA";
-    return settings;
-}
-
-std::string ScratchDatabase::isql(const std::string& sql, const std::string& charset) const
-{
-    return testsupport::isql(impl_->path, sql, {}, charset);
+    return QStringLiteral("columns 1, rows 0, title '', fields no, more no, current -1");
 }
 
 std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings)
@@ -64,10 +49,26 @@ std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings)
     return form;
 }
 
+QString enabledButtons(const TDBNavigator& navigator)
+{
+    using Kind = TDBNavigator::Kind;
+    QString s;
+    for (auto [k, c] :
+         {std::pair{Kind::First, 'F'}, {Kind::Prior, 'P'}, {Kind::Next, 'N'}, {Kind::Last, 'L'}})
+        s += navigator.button(k)->isEnabled() ? QChar(c) : QChar('-');
+    return s;
+}
+
 void run(TForm1& form, const QString& statement)
 {
     form.Memo2->setPlainText(statement);
     form.Button3->click();
+}
+
+bool closedByKilep(TForm1& form)
+{
+    form.Button2->click();
+    return !form.isVisible();
 }
 
 QPoint cellCenter(TDBGrid& grid, int row, int column)

@@ -1,10 +1,9 @@
 #pragma once
-// What the window tests share: a scratch embedded database, the window made
-// on it, running a statement, clicking cells, and reading the text boxes line
-// by line.
+// What the window tests share: the window made on a database, running a
+// statement, clicking cells, closing with Kilép, and reading the text boxes
+// line by line.
 
 #include <memory>
-#include <string>
 
 #include <QStringList>
 
@@ -12,7 +11,9 @@
 
 class QPlainTextEdit;
 class QPoint;
+class TDataSource;
 class TDBGrid;
+class TDBNavigator;
 class TForm1;
 
 // The catalogue query as the editor holds it after a start.
@@ -21,36 +22,27 @@ QString catalogueText();
 // The text box's lines as typed (no wrapping).
 QStringList linesOf(const QPlainTextEdit& box);
 
-// A database made for one test in a temporary folder that goes with it.
-class ScratchDatabase {
-public:
-    // Creates the database (SQL dialect 1 or 3, default character set
-    // charset) and runs setupSql on it with isql-fb.
-    explicit ScratchDatabase(int dialect = 1, const std::string& charset = "NONE",
-                             const std::string& setupSql = {});
-    ~ScratchDatabase();
-    ScratchDatabase(const ScratchDatabase&) = delete;
-    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
-
-    const std::string& path() const;
-    // SYSDBA, no password: the embedded engine checks none.
-    db::ConnectionSettings settings() const;
-    // Runs sql with isql-fb in its own process and returns what it printed;
-    // charset is its -ch option. The embedded engine opens a file for one
-    // process at a time, so no window of this test may hold the file.
-    std::string isql(const std::string& sql, const std::string& charset = {}) const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
+// What a data source shows, in one text so that a test compares it all at
+// once: its columns, rows and first title, whether it has fields, whether
+// more rows can be fetched, and the current row.
+QString shapeOf(const TDataSource& source);
+// The shape of a data source with nothing to show: one untitled column, no
+// rows, nothing to fetch, no current row.
+QString emptyShape();
 
 // A window on settings, shown and given the focus, with an
 // application-display name for its error boxes.
 std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings);
 
+// The navigator's enabled buttons as "FPNL" letters (first, prior, next,
+// last), "-" for a disabled one.
+QString enabledButtons(const TDBNavigator& navigator);
+
 // Puts statement in the editor and presses the run button.
 void run(TForm1& form, const QString& statement);
+
+// Presses Kilép; true when the window closed.
+bool closedByKilep(TForm1& form);
 
 // The centre of a cell in the grid's viewport, scrolled into view first.
 QPoint cellCenter(TDBGrid& grid, int row, int column);

@@ -1,0 +1,25 @@
+#include "WireComponents.h"
+
+#include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
+
+namespace db {
+
+void wireComponents(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
+                    const ConnectionSettings& settings)
+{
+    database.DatabaseName = settings.databaseName;
+    database.Params = {"user_name=" + settings.userName, "password=" + settings.password};
+    database.LoginPrompt = false;
+    database.SQLDialect = 1;
+
+    transaction.setDefaultDatabase(&database);
+    transaction.Params = {"write", "consistency"};
+
+    query.setDatabase(&database);
+    query.setTransaction(&transaction);
+    query.BufferChunks = 1000;
+}
+
+}  // namespace db
