@@ -1,7 +1,8 @@
 #pragma once
 // SIGINT and SIGTERM close the main window as its close box does. Without
-// this they would do nothing at all: the embedded Firebird engine takes both
-// signals for itself when it starts, and its handler does not end the program.
+// this they would do nothing at all: the Firebird client library takes both
+// signals for itself at its first attach, to an embedded database and to a
+// server alike, and its handler does not end the program.
 
 #include <csignal>
 
@@ -14,7 +15,8 @@ class TTerminationSignals : public QObject {
     Q_OBJECT
 public:
     // Takes both signals over until destroyed. Make it after the window, once
-    // the engine has set its own handlers; only one may exist at a time.
+    // the client library has set its own handlers; only one may exist at a
+    // time.
     explicit TTerminationSignals(QWidget* window);
     // Gives the signals back to the handlers found at construction.
     ~TTerminationSignals() override;

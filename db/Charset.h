@@ -23,8 +23,8 @@ int bytesPerCharacter(int charsetId);
 std::string decodeToUtf8(int charsetId, std::string_view bytes);
 
 // Encodes UTF-8 text into the character set named as Firebird names it
-// ("WIN1250", "UTF8", "NONE", ...). NONE, UTF8, UNICODE_FSS and unknown
-// names keep the UTF-8 bytes. For the other sets, throws EIBClientError
+// ("WIN1250", "UTF8", "NONE", ...). NONE, OCTETS, UTF8, UNICODE_FSS and
+// unknown names keep the UTF-8 bytes. For the other sets, throws EIBClientError
 // naming the first character that the set cannot hold, or the first byte
 // that is not valid UTF-8.
 std::string encodeFromUtf8(std::string_view charsetName, std::string_view utf8);

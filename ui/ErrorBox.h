@@ -1,6 +1,8 @@
 #pragma once
-// The error box: the one way the window shows a failure to the user, and the
-// one place where a handler's failure is caught.
+// The error box, which shows the user every failure the program goes on
+// from (a window that cannot be made gets the fatal box of app/ instead),
+// and guarded(), the catch that the window's handlers and the controls'
+// moves run through, so that no failure crosses Qt's event dispatch.
 
 #include <exception>
 #include <utility>

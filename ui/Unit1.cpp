@@ -58,7 +58,9 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent) : QWidge
         makeComponents(settings);
         // Attaching (the embedded engine's start-up included) and loading the
         // fonts for the controls are the two big costs of a start; on two
-        // cores they overlap. Nothing touches the components until FormCreate.
+        // cores they overlap. Connecting touches only IBDatabase1 and
+        // IBTransaction1; until FormCreate waits for it, the controls read
+        // nothing but the closed IBQuery1, through DataSource1.
         connecting =
             std::async(std::launch::async, [this] { db::connect(*IBDatabase1, *IBTransaction1); });
     } catch (...) {

@@ -80,8 +80,9 @@ struct FailingRunCase {
 
 class FailingRun : public Procedures, public testing::WithParamInterface<FailingRunCase> {};
 
-// A run that fails at its open has committed the previous run's work at its
-// step 4; the transaction the open started stays active and the query closed.
+// A run that fails at its open has committed the previous run's work with
+// the commit before the open; the transaction the open started stays active
+// and the query closed.
 TEST_P(FailingRun, CommitsThePreviousWorkAndLeavesATransaction)
 {
     db::connect(c_.database, c_.transaction);
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingRunCase{"UnknownTable", {"select * from nothing"}, false}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Procedures, AfterDisconnectARunFailsAtStep2AndNeverReconnects)
+TEST_F(Procedures, AfterDisconnectARunFailsToStartItsTransactionAndNeverReconnects)
 {
     db::connect(c_.database, c_.transaction);
     run("select * from t");
@@ -116,7 +117,8 @@ TEST_F(Procedures, AfterDisconnectARunFailsAtStep2AndNeverReconnects)
     EXPECT_EQ(messageOf<db::EIBClientError>([&] { run("insert into t values (9)"); }),
               "Cannot perform operation -- DB is not open");
     EXPECT_FALSE(c_.database.connected());
-    EXPECT_EQ(c_.query.sql(), std::vector<std::string>{"select * from t"});  // step 3 not reached
+    // It stopped before taking the new text.
+    EXPECT_EQ(c_.query.sql(), std::vector<std::string>{"select * from t"});
     EXPECT_NO_THROW(db::disconnect(c_.database, c_.transaction, c_.query));
 }
 
@@ -149,9 +151,9 @@ struct ConnectFailureCase {
 
 class ConnectFailure : public testing::TestWithParam<ConnectFailureCase> {};
 
-// A failed connect skips the transaction; every later run stops at step 2
-// and disconnect has nothing to do.
-TEST_P(ConnectFailure, LeavesNothingOpenAndLaterRunsFailAtStep2)
+// A failed connect skips the transaction; every later run stops where it
+// would start one, and disconnect has nothing to do.
+TEST_P(ConnectFailure, LeavesNothingOpenAndLaterRunsCannotStartATransaction)
 {
     testsupport::TempDir dir;
     const testsupport::ServerInfo server = testsupport::sharedServer();

@@ -93,8 +93,8 @@ TEST_F(StoppedServer, FetchingTheRestFailsWithTheLibrarysMessage)
     EXPECT_FALSE(c_.query.allFetched());
 }
 
-// Run statement: step 1 closes the query even without the server; step 4's
-// commit then fails and leaves the transaction active.
+// A run closes the query even without the server; its commit, before the
+// open, then fails and leaves the transaction active.
 TEST_F(StoppedServer, TheNextRunFailsAtItsCommitAndKeepsTheTransaction)
 {
     const db::EIBInterBaseError e = dbtest::interBaseErrorOf(

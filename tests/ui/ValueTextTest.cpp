@@ -1,4 +1,5 @@
-// Value text by type, in the C and the Hungarian locale.
+// Value text by type, for the C locale and a Hungarian QLocale that the test
+// hands in; the process's own locale plays no part.
 
 #include <QTest>
 
