@@ -156,9 +156,9 @@ private slots:
 
     void controlSettings()
     {
+        QCOMPARE(QApplication::focusWidget(), form_->DBGrid1);
         for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2}) {
             QVERIFY(!button->isDefault());
-            QVERIFY(!button->autoDefault());
             QVERIFY(!button->text().contains(QLatin1Char('&')));
         }
         for (QWidget* notAStop :
@@ -194,17 +194,65 @@ private slots:
     }
 
     // Escape and Enter on a focused text box press no button: there is no
-    // default or cancel button.
+    // default or cancel button, not even after a button had the focus.
     void enterAndEscapePressNoButton()
     {
+        form_->Button3->setFocus();
         form_->Memo1->setFocus();
         const QString log = form_->Memo1->toPlainText();
         BoxCatcher catcher;
-        QTest::keyClick(form_->Memo1, Qt::Key_Return);
-        QTest::keyClick(form_->Memo1, Qt::Key_Escape);
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(form_->Memo1, Qt::Key(key));
         QVERIFY(form_->isVisible());
         QCOMPARE(form_->Memo1->toPlainText(), log);
         QVERIFY(catcher.boxes().isEmpty());
+        for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2})
+            QVERIFY(!button->isDefault());
+    }
+
+    // Enter on a focused button did nothing; only Space pressed it. Each
+    // button is reached with Tab from the editor, as a user reaches it, and
+    // pressed with the main Enter key and the keypad's.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Lekérdez, Return") << 1 << int(Qt::Key_Return);
+        QTest::newRow("Lekérdez, keypad Enter") << 1 << int(Qt::Key_Enter);
+        QTest::newRow("table list, Return") << 2 << int(Qt::Key_Return);
+        QTest::newRow("table list, keypad Enter") << 2 << int(Qt::Key_Enter);
+        QTest::newRow("Kilép, Return") << 3 << int(Qt::Key_Return);
+        QTest::newRow("Kilép, keypad Enter") << 3 << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        ScratchDatabase database;
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        const QString statement = QStringLiteral("select 1 as one from rdb$database");
+        form->Memo2->setPlainText(statement);
+        form->Memo2->setFocus();
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QPushButton* const buttons[] = {form->Button3, form->Button1, form->Button2};
+        QCOMPARE(QApplication::focusWidget(), buttons[tabs - 1]);
+        BoxCatcher catcher;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join(u'|')));
+        switch (tabs) {
+        case 1:  // ran and logged
+            QCOMPARE(linesOf(*form->Memo1), (QStringList{QString(), statement}));
+            QCOMPARE(form->DataSource1->rowCount(), 1);
+            break;
+        case 2:  // the catalogue query is back, not run
+            QCOMPARE(form->Memo2->toPlainText(), catalogueText());
+            QVERIFY(form->Memo1->toPlainText().isEmpty());
+            break;
+        case 3:  // closed
+            QVERIFY(!form->isVisible());
+            break;
+        }
     }
 
     void designScaledRounds_data()
