@@ -15,6 +15,9 @@ packages=(
   clang libclang-rt-14-dev clang-format
   # screenshots under a virtual display
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
+  # the tests that drive the program on a virtual display from outside, in
+  # the users' Hungarian session
+  xdotool x11-utils xclip locales
 )
 
 declare -A installed=()
@@ -47,4 +50,14 @@ fi
 # but a /tmp cleaned since then lacks it.
 if [[ ! -d /tmp/firebird ]]; then
   as_root install -d -m 0770 -o firebird -g firebird /tmp/firebird
+fi
+
+# The users' session is Hungarian; the tests run the program under it.
+# locale-gen builds every locale named in locale.gen, so the entry is enabled
+# there rather than built alone, which the next locale-gen would drop.
+if ! locale -a 2>/dev/null | grep -qx 'hu_HU\.utf8'; then
+  as_root sed -i -E 's/^#[[:space:]]*(hu_HU\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  grep -qx 'hu_HU.UTF-8 UTF-8' /etc/locale.gen \
+    || echo 'hu_HU.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
 fi
