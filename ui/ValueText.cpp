@@ -1,9 +1,9 @@
 #include "ValueText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include <QDate>
 #include <QTime>
@@ -60,15 +60,24 @@ QString generalFormat(double v, const QString& point)
         return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (v == 0)
         return QStringLiteral("0");
+    // to_chars, unlike printf, ignores the C library's locale, which the
+    // application object sets from the session: under a decimal comma
+    // printf's digits would carry a comma of their own.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", v);  // [-]d.dddddddddddddde[+-]x
+    const char* const end =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
+    const char* const e =
+        std::find(static_cast<const char*>(buf), end, 'e');  // [-]d.dddddddddddddde[+-]x
     const bool negative = buf[0] == '-';
-    const char* p = buf + (negative ? 1 : 0);
     QString digits;
-    for (; *p != 'e'; ++p)
+    for (const char* p = buf + (negative ? 1 : 0); p != e; ++p)
         if (*p != '.')
             digits += QLatin1Char(*p);
-    const int exponent = std::atoi(p + 1);
+    const char* exponentText = e + 1;
+    if (*exponentText == '+')
+        ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, end, exponent);
     while (digits.size() > 1 && digits.endsWith(u'0'))
         digits.chop(1);
 
