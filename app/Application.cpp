@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "ProcessLocale.h"
 #include "ui/ErrorBox.h"
 
 QString applicationTitle(const QString& executablePath)
@@ -27,8 +28,8 @@ void nameApplication(QCoreApplication& app)
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    settleProcessLocale();
     nameApplication(*this);
-    setApplicationDisplayName(applicationName());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

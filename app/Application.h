@@ -19,8 +19,10 @@ void nameApplication(QCoreApplication& app);
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Sets the title (from the running executable) as the application name
-    // and display name: the caption of every error box and the taskbar text.
+    // Settles the C library's locale (settleProcessLocale) and sets the
+    // title (from the running executable) as the application name: the
+    // caption of every error box. No display name is set: Qt would append it
+    // to every window's caption, "Form1" included.
     TApplication(int& argc, char** argv);
 
     // Handlers catch their own failures through guarded(); a failure that
