@@ -1,5 +1,6 @@
 // The result grid on a real embedded database: columns, first-screen
-// fetching, keys, double clicks and the read-only editor.
+// fetching, keys, double clicks, the read-only editor, and cell text under
+// the session the process runs in (hu_HU.UTF-8 or C.UTF-8).
 
 #include <QApplication>
 #include <QHeaderView>
@@ -8,11 +9,16 @@
 #include <QTest>
 
 #include "QueryFixture.h"
+#include "SessionLocale.h"
 #include "ui/DBGrid.h"
 
 class DBGridTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { verifySession(); }
+    void cellsShowTheSessionsText_data();
+    void cellsShowTheSessionsText();
+    void sessionsDecimalSeparatorOpensTheEditor();
     void columnsFollowFieldsAndTitles();
     void indicatorMarksTheCurrentRow();
     void firstScreenFetchesOnlyWhatItShows();
@@ -84,6 +90,62 @@ const std::string kThreeColumns =
     "select n, 'text ' || cast(n as varchar(10)) as t, n * 2 as d from r";
 
 }  // namespace
+
+const std::string kValuesOfEachKind =
+    "select cast(123.45 as double precision) as d, cast(-0.2 as float) as f,"
+    " cast(1e-7 as double precision) as tiny, cast(-1234.5 as numeric(9,2)) as n,"
+    " cast(123456 as integer) as i, cast('2024-03-05' as date) as dt,"
+    " cast('2024-03-05 07:08:09' as timestamp) as ts,"
+    " cast('2024-03-05 00:00:00' as timestamp) as midnight, cast('Győr' as char(6)) as c,"
+    " cast(null as double precision) as nothing from rdb$database";
+
+// DOUBLE cells were garbled under a decimal comma ("1,2,345"). What the grid
+// shows, each text by hand: Hungarian, then C.
+void DBGridTest::cellsShowTheSessionsText_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("inHungarian");
+    QTest::addColumn<QString>("inC");
+    auto row = [](const char* name, int column, const char* hu, const char* c) {
+        QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
+    };
+    row("double", 0, "123,45", "123.45");
+    row("float", 1, "-0,200000002980232", "-0.200000002980232");
+    row("double, scientific", 2, "1E-7", "1E-7");
+    row("numeric(9,2)", 3, "-1234,5", "-1234.5");
+    row("integer", 4, "123456", "123456");
+    row("date", 5, "2024. 03. 05.", "5 Mar 2024");
+    row("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
+    row("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
+    row("char", 8, "Győr  ", "Győr  ");
+    row("NULL", 9, "", "");
+}
+
+void DBGridTest::cellsShowTheSessionsText()
+{
+    QFETCH(int, column);
+    QFETCH(QString, inHungarian);
+    QFETCH(QString, inC);
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(kValuesOfEachKind);
+    QCOMPARE(s.grid.model()->index(0, column).data().toString(), forSession(inHungarian, inC));
+}
+
+// The editor takes the session's decimal separator in a DOUBLE cell and
+// refuses the other one.
+void DBGridTest::sessionsDecimalSeparatorOpensTheEditor()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.run(kValuesOfEachKind);
+    const bool comma = sessionUnderTest() == Session::Hungarian;
+    QTest::keyClicks(&s.grid, comma ? "." : ",");
+    QVERIFY(!s.editor());
+    QTest::keyClicks(&s.grid, comma ? "," : ".");
+    QVERIFY(s.editor());
+    QCOMPARE(s.editor()->text(), forSession(QStringLiteral("123,45"), QStringLiteral("123.45")));
+}
 
 void DBGridTest::columnsFollowFieldsAndTitles()
 {
@@ -412,5 +474,5 @@ void DBGridTest::insertAndDeleteDoNothing()
     QCOMPARE(s.source.data(s.source.index(1, 0)).toString(), QStringLiteral("2"));
 }
 
-QTEST_MAIN(DBGridTest)
+LEKERDEZ_SESSION_TEST_MAIN(DBGridTest)
 #include "DBGridTest.moc"

@@ -1,7 +1,7 @@
 // Value picking: a double click in the grid appends the current cell's value
-// to the editor as one new last line, by type, in a fixed locale; clicks on
-// the title and the indicator column; clicks when there is nothing to pick;
-// Hungarian text in WIN1250 and UTF8 databases.
+// to the editor as one new last line, by type, under the session the process
+// runs in (hu_HU.UTF-8 or C.UTF-8); clicks on the title and the indicator
+// column; clicks when there is nothing to pick.
 
 // Mouse events go through the window, as the window system delivers them: the
 // two presses of a double click arrive as press, release, press, double
@@ -13,6 +13,7 @@
 
 #include "BoxCatcher.h"
 #include "ScratchDatabase.h"
+#include "SessionLocale.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
@@ -25,13 +26,24 @@ const char* const kAllTypes =
     "decimal(18,6),\n"
     "  c_float float, c_double double precision, c_date date, c_time time,\n"
     "  c_midnight timestamp, c_timestamp timestamp, c_char char(6), c_varchar varchar(20),\n"
-    "  c_memo blob sub_type text, c_blob blob sub_type binary, c_bool boolean);\n"
+    "  c_memo blob sub_type text, c_blob blob sub_type binary, c_bool boolean,\n"
+    "  c_num44 numeric(4,4), c_num96 numeric(9,6), c_big_double double precision,\n"
+    "  c_tiny_double double precision);\n"
     "insert into alltypes values (1, -12, 123456, 9007199254740993, -3.5, 1234.50, 1234567.8901,\n"
     "  3.141593, 1.5, 0.1234567890123456789, '2024-02-29', '13:14:15.1234',\n"
     "  '2024-02-29 00:00:00', '2024-02-29 13:14:15.5', 'ab', 'xyz ', 'line one', x'414243', "
-    "true);\n"
+    "true,\n"
+    "  -0.1234, -12.345678, 6.02214076e23, -1.6e-19);\n"
     "insert into alltypes (id) values (2);\n"
     "create table other (id integer);\n";
+
+// A dialect-1 database: NUMERIC(15,2) is a DOUBLE there and DATE holds a time.
+const char* const kDialect1 =
+    "create table amounts (id integer, osszeg numeric(15,2), keret numeric(15,2),\n"
+    "  datum date, rogzitve date, suly float);\n"
+    "insert into amounts values (1, 123.45, -1234567.8, '2024-02-29', '2024-02-29 08:09:10',"
+    " 0.2);\n"
+    "insert into amounts (id) values (2);\n";
 
 void doubleClickCellThroughWindow(TDBGrid& grid, int row, int column)
 {
@@ -61,7 +73,7 @@ class ValuePickTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        verifySession();
         database_ = std::make_unique<testsupport::ScratchDatabase>(3, "NONE", kAllTypes);
         form_ = openWindow(database_->settings());
         run(*form_, QStringLiteral("select * from alltypes order by id"));
@@ -73,41 +85,91 @@ private slots:
         database_.reset();
     }
 
+    // FLOAT and DOUBLE values were garbled under a decimal comma ("1,2,345"
+    // for 123.45). Each text by hand: Hungarian, then C.
     void pickedValueByType_data()
     {
-        const QLocale hu;
-        const QString date = hu.toString(QDate(2024, 2, 29), QLocale::ShortFormat);
         QTest::addColumn<int>("column");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("smallint") << 1 << "-12";
-        QTest::newRow("integer") << 2 << "123456";
-        QTest::newRow("bigint") << 3 << "9007199254740993";
-        QTest::newRow("numeric(4,1)") << 4 << "-3,5";
-        QTest::newRow("numeric(9,2)") << 5 << "1234,5";
-        QTest::newRow("numeric(18,4)") << 6 << "1234567,8901";
-        QTest::newRow("decimal(18,6)") << 7 << "3,141593";
-        QTest::newRow("float") << 8 << "1,5";
-        QTest::newRow("double") << 9 << "0,123456789012346";
-        QTest::newRow("date") << 10 << date;
-        QTest::newRow("time") << 11 << "13:14:15";
-        QTest::newRow("timestamp at midnight") << 12 << date;
-        QTest::newRow("timestamp") << 13 << date + " 13:14:15";
-        QTest::newRow("char keeps its padding") << 14 << "ab    ";
-        QTest::newRow("varchar as stored") << 15 << "xyz ";
-        QTest::newRow("text blob") << 16 << "line one";
-        QTest::newRow("binary blob") << 17 << "ABC";
-        QTest::newRow("boolean") << 18 << "True";
+        QTest::addColumn<QString>("inHungarian");
+        QTest::addColumn<QString>("inC");
+        auto row = [](const char* name, int column, const char* hu, const char* c) {
+            QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
+        };
+        row("smallint", 1, "-12", "-12");
+        row("integer", 2, "123456", "123456");
+        row("bigint", 3, "9007199254740993", "9007199254740993");
+        row("numeric(4,1), 16 bit", 4, "-3,5", "-3.5");
+        row("numeric(9,2), 32 bit", 5, "1234,5", "1234.5");
+        row("numeric(18,4), 64 bit", 6, "1234567,8901", "1234567.8901");
+        row("decimal(18,6), 64 bit, general", 7, "3,141593", "3.141593");
+        row("float", 8, "1,5", "1.5");
+        row("double", 9, "0,123456789012346", "0.123456789012346");
+        row("date", 10, "2024. 02. 29.", "29 Feb 2024");
+        row("time", 11, "13:14:15", "13:14:15");
+        row("timestamp at midnight", 12, "2024. 02. 29.", "29 Feb 2024");
+        row("timestamp", 13, "2024. 02. 29. 13:14:15", "29 Feb 2024 13:14:15");
+        row("char keeps its padding", 14, "ab    ", "ab    ");
+        row("varchar as stored", 15, "xyz ", "xyz ");
+        row("text blob", 16, "line one", "line one");
+        row("binary blob", 17, "ABC", "ABC");
+        row("boolean", 18, "True", "True");
+        row("numeric(4,4), 16 bit", 19, "-0,1234", "-0.1234");
+        row("numeric(9,6), 32 bit, general", 20, "-12,345678", "-12.345678");
+        row("double, large exponent", 21, "6,02214076E23", "6.02214076E23");
+        row("double, small exponent", 22, "-1,6E-19", "-1.6E-19");
     }
     void pickedValueByType()
     {
         QFETCH(int, column);
-        QFETCH(QString, text);
+        QFETCH(QString, inHungarian);
+        QFETCH(QString, inC);
+        const QString text = forSession(inHungarian, inC);
         BoxCatcher catcher;
         form_->Memo2->setPlainText(QStringLiteral("x"));
         doubleClickCellThroughWindow(*form_->DBGrid1, 0, column);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("x\n") + text);
         doubleClickCellThroughWindow(*form_->DBGrid1, 1, column);
         QCOMPARE(form_->Memo2->toPlainText(), QStringLiteral("x\n") + text + QStringLiteral("\n"));
+        QVERIFY(catcher.boxes().isEmpty());
+    }
+
+    // A dialect-1 database as the users have them: every NUMERIC(15,2)
+    // amount is a DOUBLE, and a DATE holds a time of day. The last column is
+    // a DOUBLE made text by the embedded engine, which runs in this process
+    // and wrote "123,4500000000000" under a Hungarian session.
+    void pickedValueFromADialect1Database_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("inHungarian");
+        QTest::addColumn<QString>("inC");
+        auto row = [](const char* name, int column, const char* hu, const char* c) {
+            QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
+        };
+        row("NUMERIC(15,2) amount", 1, "123,45", "123.45");
+        row("negative NUMERIC(15,2) amount", 2, "-1234567,8", "-1234567.8");
+        row("DATE at midnight", 3, "2024. 02. 29.", "29 Feb 2024");
+        row("DATE with a time", 4, "2024. 02. 29. 8:09:10", "29 Feb 2024 08:09:10");
+        row("FLOAT", 5, "0,200000002980232", "0.200000002980232");
+        row("DOUBLE made text by the engine", 6, "123.4500000000000", "123.4500000000000");
+        row("NULL", 7, "", "");
+    }
+    void pickedValueFromADialect1Database()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, inHungarian);
+        QFETCH(QString, inC);
+        testsupport::ScratchDatabase database(1, "WIN1250", kDialect1);
+        BoxCatcher catcher;
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        run(*form,
+            QStringLiteral("select id, osszeg, keret, datum, rogzitve, suly,"
+                           " cast(cast(123.45 as double precision) as varchar(30)) as szoveg,"
+                           " cast(null as integer) as semmi"
+                           " from amounts order by id"));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join(u'|')));
+        form->Memo2->setPlainText(QStringLiteral("x"));
+        doubleClickCellThroughWindow(*form->DBGrid1, 0, column);
+        QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("x\n") + forSession(inHungarian, inC));
         QVERIFY(catcher.boxes().isEmpty());
     }
 
@@ -166,5 +228,5 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-QTEST_MAIN(ValuePickTest)
+LEKERDEZ_SESSION_TEST_MAIN(ValuePickTest)
 #include "ValuePickTest.moc"

@@ -1,9 +1,13 @@
-// Value text by type, for the C locale and a Hungarian QLocale that the test
-// hands in; the process's own locale plays no part.
+// Value text by type, under the session the process runs in (hu_HU.UTF-8 or
+// C.UTF-8) and in locales given explicitly.
+
+#include <clocale>
+#include <string>
 
 #include <QTest>
 
 #include "QueryFixture.h"
+#include "SessionLocale.h"
 #include "ui/ValueText.h"
 
 Q_DECLARE_METATYPE(db::FieldValue)
@@ -12,8 +16,10 @@ Q_DECLARE_METATYPE(db::FieldType)
 class ValueTextTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { verifySession(); }
     void cellTextByType_data();
     void cellTextByType();
+    void digitsIgnoreTheCLibrarysLocale();
     void formatsFollowTheLocaleGiven();
     void pickTextReadsWholeBlobs();
 };
@@ -21,7 +27,6 @@ private slots:
 namespace {
 
 const QLocale kC = QLocale::c();
-const QLocale kHu(QLocale::Hungarian, QLocale::Hungary);
 
 void row(const char* name, db::FieldType type, const db::FieldValue& value, const QString& c,
          const QString& hu)
@@ -58,7 +63,22 @@ void ValueTextTest::cellTextByType_data()
         "-922337203685477,5808");
     row("numeric scale -6 is general", T::Numeric, scaled(1234567, -6), "1.234567", "1,234567");
     row("numeric scale -8 small", T::Numeric, scaled(15, -8), "1.5E-7", "1,5E-7");
+    row("INTEGER", T::Integer, std::int64_t{2147483647}, "2147483647", "2147483647");
+    row("numeric scale -3", T::Numeric, scaled(-1234567, -3), "-1234.567", "-1234,567");
+    row("numeric scale -4 whole", T::Numeric, scaled(70000, -4), "7", "7");
+    row("numeric scale -5 is general", T::Numeric, scaled(-123456, -5), "-1.23456", "-1,23456");
+    row("numeric scale -9, 64-bit", T::Numeric, scaled(123456789012345678, -9), "123456789.012346",
+        "123456789,012346");
     row("double", T::Double, 0.1, "0.1", "0,1");
+    row("double 123.45", T::Double, 123.45, "123.45", "123,45");
+    row("dialect-1 NUMERIC(15,2) amount", T::Double, 1234567890123.45, "1234567890123.45",
+        "1234567890123,45");
+    row("double negative amount", T::Double, -0.2, "-0.2", "-0,2");
+    row("double largest", T::Double, 1.7976931348623157e308, "1.79769313486232E308",
+        "1,79769313486232E308");
+    row("double smallest normal", T::Double, 2.2250738585072014e-308, "2.2250738585072E-308",
+        "2,2250738585072E-308");
+    row("double smaller than fixed", T::Double, -0.000001234, "-1.234E-6", "-1,234E-6");
     row("double 15 digits", T::Double, 1.0 / 3.0, "0.333333333333333", "0,333333333333333");
     row("double rounds at 15 digits", T::Double, 2.0 / 3.0, "0.666666666666667",
         "0,666666666666667");
@@ -69,6 +89,7 @@ void ValueTextTest::cellTextByType_data()
     row("double smallest fixed", T::Double, 0.00001, "0.00001", "0,00001");
     row("double zero", T::Double, 0.0, "0", "0");
     row("float widened", T::Float, double(3.14159f), "3.1415901184082", "3,1415901184082");
+    row("float 0.2 widened", T::Float, double(0.2f), "0.200000002980232", "0,200000002980232");
     row("date", T::Date, db::Date{2024, 3, 5}, "5 Mar 2024", "2024. 03. 05.");
     row("time, no zone", T::Time, db::TimeOfDay{7, 8, 9, 1234}, "07:08:09", "7:08:09");
     row("timestamp at midnight", T::Timestamp, db::Timestamp{{1999, 12, 31}, {}}, "31 Dec 1999",
@@ -92,8 +113,25 @@ void ValueTextTest::cellTextByType()
     QFETCH(QString, inHungarian);
     const db::TField field("F", type, 0, 10, 0);
     const auto v = value.value<db::FieldValue>();
-    QCOMPARE(cellText(field, v, kC), inC);
-    QCOMPARE(cellText(field, v, kHu), inHungarian);
+    QCOMPARE(cellText(field, v, QLocale()), forSession(inHungarian, inC));
+}
+
+// The digits of a DOUBLE came from printf, which takes its decimal separator
+// from the C library's locale: under a decimal comma 123.45 showed as
+// "1,2,345". Whatever that locale is, only the QLocale given counts.
+void ValueTextTest::digitsIgnoreTheCLibrarysLocale()
+{
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    QVERIFY(std::setlocale(LC_NUMERIC, "hu_HU.UTF-8"));
+    const db::TField field("F", db::FieldType::Double, 0, 8, 0);
+    const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
+    const QString texts[] = {cellText(field, 123.45, hu), cellText(field, 123.45, kC),
+                             cellText(field, -1.5e-7, hu), cellText(field, 2.5e20, kC)};
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QCOMPARE(texts[0], QStringLiteral("123,45"));
+    QCOMPARE(texts[1], QStringLiteral("123.45"));
+    QCOMPARE(texts[2], QStringLiteral("-1,5E-7"));
+    QCOMPARE(texts[3], QStringLiteral("2.5E20"));
 }
 
 // The formats are cached; a cache that kept the first locale it saw would
@@ -135,5 +173,5 @@ void ValueTextTest::pickTextReadsWholeBlobs()
     }
 }
 
-QTEST_APPLESS_MAIN(ValueTextTest)
+LEKERDEZ_SESSION_TEST_MAIN(ValueTextTest)
 #include "ValueTextTest.moc"
