@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# desktop_test.sh CASE PROGRAM: runs PROGRAM on a virtual X display of its
+# own and checks from outside what a user and the window manager see: window
+# names as X properties, keys and clicks through the X server, text through
+# the clipboard. CASE is one of caption, error-box, fatal-box, enter-keys,
+# hungarian-pick, no-locale.
+set -euo pipefail
+[[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
+case=$1
+program=$(realpath -- "$2")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=scripts/embedded-env.sh
+source "$root/scripts/embedded-env.sh"
+
+work=$(mktemp -d)
+xvfb_pid="" app_pid=""
+fail() { echo "FAIL ($case): $*" >&2; exit 1; }
+
+# Asks a child to end, then forces it after 5 s.
+end_process() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local pid
+  for pid in $app_pid $xvfb_pid; do end_process "$pid"; done
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+  sleep 0.1
+done
+[[ -s $work/display ]] || fail "Xvfb gave no display number within 10 s"
+export DISPLAY=:$(<"$work/display")
+
+# A dialect-1 database with a NUMERIC(15,2) amount, which is a DOUBLE there,
+# at $work/NAME (default demo.fdb).
+make_database() {
+  local db=$work/${1:-demo.fdb}
+  mkdir -p "$(dirname "$db")"
+  LANG=C.UTF-8 isql-fb -q -sqldialect 1 >"$work/isql.log" 2>&1 <<SQL \
+    || { cat "$work/isql.log" >&2; fail "isql-fb could not make the database"; }
+create database '$db' default character set WIN1250;
+create table szamla (osszeg numeric(15,2));
+insert into szamla values (123.45);
+commit;
+SQL
+  echo "$db"
+}
+
+# start SESSION_LANG ARGS...: the program in that session, on the display;
+# a session of "" is none at all (LC_ALL=POSIX, as from a service).
+start() {
+  local session=(LANG="$1")
+  [[ -n $1 ]] || session=(-u LANG LC_ALL=POSIX)
+  shift
+  env -u LC_ALL -u LANGUAGE "${session[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" \
+    >"$work/out.log" 2>&1 &
+  app_pid=$!
+}
+
+# The program's visible windows, waiting up to 30 s for COUNT of them.
+windows_of_program() {
+  local count=$1 ids
+  for _ in $(seq 300); do
+    ids=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true)
+    if [[ $(grep -c . <<<"$ids") -ge $count ]]; then
+      echo "$ids"
+      return
+    fi
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "the program ended"; }
+    sleep 0.1
+  done
+  cat "$work/out.log" >&2
+  fail "no $count visible window(s) of the program within 30 s"
+}
+
+# The value of a text property as the window manager reads it.
+property() { xprop -id "$1" -notype "$2" | sed -E 's/^[^=]*= "(.*)"$/\1/'; }
+
+window_named() {
+  local id
+  for id in $(windows_of_program "$2"); do
+    [[ $(property "$id" _NET_WM_NAME) == "$1" ]] && { echo "$id"; return; }
+  done
+  fail "no window named '$1'; the program's windows: $(for id in $(windows_of_program 1); do
+    printf "'%s' " "$(property "$id" _NET_WM_NAME)"; done)"
+}
+
+expect_caption() {
+  local id=$1 caption=$2 name
+  for name in _NET_WM_NAME WM_NAME; do
+    [[ $(property "$id" $name) == "$caption" ]] \
+      || fail "$name is '$(property "$id" $name)', not '$caption'"
+  done
+}
+
+keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
+
+# The text of the focused text box, through select-all and copy.
+copied_text() {
+  keys ctrl+a ctrl+c
+  sleep 0.2
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+
+# Waits up to 30 s for the program to end by itself and checks its exit code
+# (not in a subshell: only this shell can wait for its child).
+expect_exit_code() {
+  local status=0
+  for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status == "$1" ]] || { cat "$work/out.log" >&2; fail "exit code $status, not $1"; }
+}
+
+# With no window manager to do it, the test gives the window the input focus
+# and then clicks into it, as a user would, which makes it Qt's active window.
+click_into() {
+  xdotool windowfocus --sync "$1" mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.3
+}
+
+case $case in
+caption)
+  # Qt appended the application's name: "Form1 — lekerdez".
+  start hu_HU.UTF-8 --database "$(make_database)"
+  expect_caption "$(windows_of_program 1)" Form1
+  ;;
+error-box)
+  start hu_HU.UTF-8 --database "$work/missing.fdb"
+  expect_caption "$(windows_of_program 1)" lekerdez
+  ;;
+fatal-box)
+  # A client library that cannot be loaded: the window cannot be made.
+  mkdir "$work/lib"
+  : >"$work/lib/libfbclient.so.2"
+  LD_LIBRARY_PATH=$work/lib start hu_HU.UTF-8 --database "$work/missing.fdb"
+  box=$(windows_of_program 1)
+  expect_caption "$box" "Application Error"
+  click_into "$box" 10 10
+  keys Return
+  expect_exit_code 1
+  ;;
+enter-keys)
+  # Enter on a focused button pressed nothing; only Space did.
+  start hu_HU.UTF-8 --database "$(make_database)"
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100  # the editor
+  statement='select osszeg from szamla'
+  keys ctrl+a
+  xdotool type --delay 20 "$statement"
+  keys Escape Tab Return      # Lekérdez: runs and logs the statement
+  keys Tab KP_Enter           # the table list: the catalogue query is back
+  keys Tab Tab Return Escape  # in the log: Enter and Escape press nothing
+  log=$(copied_text)
+  [[ $log == $'\n'"$statement" ]] || fail "the log holds '$log'"
+  keys shift+Tab shift+Tab shift+Tab shift+Tab
+  editor=$(copied_text)
+  [[ $editor == $'select rdb$relation_name as Tables\nfrom rdb$relations\nwhere rdb$relation_name not like "RDB$%"' ]] \
+    || fail "the editor holds '$editor'"
+  keys Tab Tab Tab Return     # Kilép
+  expect_exit_code 0
+  ;;
+hungarian-pick)
+  # 123.45 in a dialect-1 NUMERIC(15,2) column, a DOUBLE, was picked as
+  # "1,2,345" under a Hungarian session.
+  start hu_HU.UTF-8 --database "$(make_database)"
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100  # the editor
+  keys ctrl+a
+  xdotool type --delay 20 'select osszeg from szamla'
+  keys Tab Return
+  sleep 0.5
+  # The first data cell: the grid is at 16,16 in the window; past the title
+  # row and the narrow indicator column.
+  xdotool mousemove --window "$form" 60 46 click --repeat 2 --delay 80 1
+  click_into "$form" 640 100  # the grid keeps Tab for its columns
+  editor=$(copied_text)
+  [[ $editor == $'select osszeg from szamla\n123,45' ]] || fail "the editor holds '$editor'"
+  ;;
+no-locale)
+  # With no locale the client library refused a path with Hungarian letters
+  # ("Cannot transliterate character between character sets") in an error
+  # box before the window.
+  start "" --database "$(make_database 'Árvíztűrő tükör/számla.fdb')"
+  window_named Form1 1 >/dev/null
+  [[ $(windows_of_program 1 | grep -c .) == 1 ]] || fail "a box is up besides the window"
+  ;;
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "PASS ($case)"
