@@ -11,22 +11,17 @@ program=$(realpath -- "$2")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=scripts/embedded-env.sh
 source "$root/scripts/embedded-env.sh"
+# shellcheck source=scripts/virtual-display.sh
+source "$root/scripts/virtual-display.sh"
+
+for tool in Xvfb xdotool xprop xclip isql-fb; do
+  command -v "$tool" >/dev/null || { echo "$tool not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 xvfb_pid="" app_pid=""
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 
-# Asks a child to end, then forces it after 5 s.
-end_process() {
-  local pid=$1
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 cleanup() {
   local pid
   for pid in $app_pid $xvfb_pid; do end_process "$pid"; done
@@ -34,17 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts
-# clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb gave no display number within 10 s"
-export DISPLAY=:$(<"$work/display")
+start_virtual_display "$work" || fail "Xvfb did not start"
 
 # A dialect-1 database with a NUMERIC(15,2) amount, which is a DOUBLE there,
 # at $work/NAME (default demo.fdb).
@@ -110,11 +95,17 @@ expect_caption() {
 
 keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
 
-# The text of the focused text box, through select-all and copy.
+# The text of the focused text box, through select-all and copy: waits up to
+# 5 s for the clipboard to hold something other than the last copy.
 copied_text() {
+  local text
   keys ctrl+a ctrl+c
-  sleep 0.2
-  xclip -o -selection clipboard 2>/dev/null || true
+  for _ in $(seq 50); do
+    text=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [[ -n $text && $text != "$(cat "$work/copied" 2>/dev/null)" ]] && break
+    sleep 0.1
+  done
+  printf '%s' "$text" | tee "$work/copied"
 }
 
 # Waits up to 30 s for the program to end by itself and checks its exit code
