@@ -228,7 +228,7 @@ private slots:
     {
         QFETCH(int, tabs);
         QFETCH(int, key);
-        ScratchDatabase database;
+        testsupport::ScratchDatabase database(1, "NONE");
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         const QString statement = QStringLiteral("select 1 as one from rdb$database");
         form->Memo2->setPlainText(statement);
