@@ -1,13 +1,14 @@
 #include "Program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
 
 #include "Application.h"
-#include "Settings.h"
 #include "TerminationSignals.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -18,9 +19,47 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// Makes the main window and hands it the termination signals, shows it and
-// runs the message loop. The settings, password included, end with this
-// function: the connection keeps what it needs.
+void printRefusal(const QString& message)
+{
+    print(stderr, QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), message));
+}
+
+// Qt reports a window system it cannot reach as a fatal message and then
+// aborts. While the application object for a refusal's box is made, that
+// ends the program with the refusal's code instead, and Qt's complaints
+// about the display stay out of the refusal's message.
+void endQuietlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type == QtFatalMsg)
+        std::_Exit(2);
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int& argc, char** argv)
+{
+    QCoreApplication core(argc, argv);
+    nameApplication(core);
+    CommandLine commandLine =
+        parseCommandLine(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
+    if (commandLine.action == CommandLine::Action::Print)
+        print(stdout, commandLine.text);
+    else if (commandLine.action == CommandLine::Action::Fail)
+        printRefusal(commandLine.text);
+    return commandLine;
+}
+
+int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
+{
+    if (commandLine.action != CommandLine::Action::Fail)
+        return 0;
+    const QtMessageHandler previous = qInstallMessageHandler(endQuietlyWithoutWindowSystem);
+    TApplication application(argc, argv);
+    qInstallMessageHandler(previous);
+    showErrorBox(commandLine.text);
+    return 2;
+}
+
 int runMainWindow(CommandLine commandLine)
 {
     std::unique_ptr<TForm1> window;
@@ -39,19 +78,6 @@ int runMainWindow(CommandLine commandLine)
     return exitCode;
 }
 
-}  // namespace
-
-std::optional<int> answerWithoutWindowSystem(int& argc, char** argv)
-{
-    QCoreApplication core(argc, argv);
-    nameApplication(core);
-    const std::optional<QString> text = helpOrVersionText(QCoreApplication::arguments());
-    if (!text)
-        return std::nullopt;
-    print(stdout, *text);
-    return 0;
-}
-
 int runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     CommandLine commandLine = parseCommandLine(arguments, environment);
@@ -60,7 +86,8 @@ int runProgram(const QStringList& arguments, const QProcessEnvironment& environm
         print(stdout, commandLine.text);
         return 0;
     case CommandLine::Action::Fail:
-        print(stderr, commandLine.text);
+        printRefusal(commandLine.text);
+        showErrorBox(commandLine.text);
         return 2;
     case CommandLine::Action::Run:
         break;

@@ -1,12 +1,13 @@
-#include <QProcessEnvironment>
-
 #include "Application.h"
+#include "EmbeddedLockFolder.h"
 #include "Program.h"
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> exitCode = answerWithoutWindowSystem(argc, argv))
-        return *exitCode;
+    CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.action != CommandLine::Action::Run)
+        return endWithoutWindow(commandLine, argc, argv);
+    usePrivateLockFolderIfNeeded();
     TApplication application(argc, argv);
-    return runProgram(TApplication::arguments(), QProcessEnvironment::systemEnvironment());
+    return runMainWindow(std::move(commandLine));
 }

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <optional>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,12 +34,7 @@ void addOptions(QCommandLineParser& parser)
     });
 }
 
-CommandLine failure(const QString& message)
-{
-    return {CommandLine::Action::Fail,
-            {},
-            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), message)};
-}
+CommandLine failure(const QString& message) { return {CommandLine::Action::Fail, {}, message}; }
 
 CommandLine usageError(const QString& message)
 {
@@ -45,6 +42,58 @@ CommandLine usageError(const QString& message)
 }
 
 CommandLine printing(const QString& text) { return {CommandLine::Action::Print, {}, text}; }
+
+// Options that Qt's application object takes for itself, as every Qt
+// program does (a session manager restarts it with -session): they are left
+// to it. Each is accepted with one dash or two, a value after "=" or as the
+// next argument.
+const QStringList kToolkitOptionsWithValue{
+    QStringLiteral("style"),           QStringLiteral("stylesheet"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
+    QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("qmljsdebugger"),   QStringLiteral("dialogs"),
+    QStringLiteral("fontengine")};
+const QStringList kToolkitFlags{QStringLiteral("widgetcount"), QStringLiteral("reverse")};
+
+// The option's name without its dashes and value; empty for an argument
+// that is not an option.
+QString optionName(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return {};
+    const qsizetype start = argument.startsWith(QLatin1String("--")) ? 2 : 1;
+    return argument.mid(start).section(QLatin1Char('='), 0, 0);
+}
+
+// arguments without the toolkit's options; the value of one of the
+// program's own options is never taken for one.
+QStringList withoutToolkitOptions(const QStringList& arguments)
+{
+    QStringList kept = arguments.mid(0, 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        const QString name = optionName(argument);
+        const bool valueFollows = !argument.contains(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--"))
+            && QStringList{kDatabaseOption, kUserOption, kPasswordFileOption}.contains(name)
+            && valueFollows) {
+            kept += arguments.mid(i, 2);
+            ++i;
+        } else if (kToolkitOptionsWithValue.contains(name)) {
+            i += valueFollows ? 1 : 0;
+        } else if (!kToolkitFlags.contains(name) || !valueFollows) {
+            kept << argument;
+        }
+    }
+    return kept;
+}
 
 // Fills settings from the parsed options; returns a failure for a password
 // file that cannot be used.
@@ -84,20 +133,11 @@ std::optional<QString> answerText(const QCommandLineParser& parser)
 
 }  // namespace
 
-std::optional<QString> helpOrVersionText(const QStringList& arguments)
-{
-    QCommandLineParser parser;
-    addOptions(parser);
-    if (!parser.parse(arguments))
-        return std::nullopt;
-    return answerText(parser);
-}
-
 CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     addOptions(parser);
-    if (!parser.parse(arguments))
+    if (!parser.parse(withoutToolkitOptions(arguments)))
         return usageError(parser.errorText());
     if (std::optional<QString> text = answerText(parser))
         return printing(*text);
