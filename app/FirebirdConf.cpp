@@ -57,8 +57,11 @@ FileSharing fileSharing(const std::string& path)
 {
     // Without a configuration file the engine runs on its defaults.
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return error ? FileSharing::Unknown : FileSharing::Exclusive;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return FileSharing::Exclusive;
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return FileSharing::Unknown;
     std::ifstream file(path);
     if (!file)
         return FileSharing::Unknown;

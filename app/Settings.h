@@ -28,4 +28,3 @@ struct CommandLine {
 // from an argument, and no text this returns contains it. Call with an
 // application object made: help and version texts name the application.
 CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment);
-

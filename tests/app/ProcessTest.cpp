@@ -37,17 +37,25 @@ void ProcessTest::endsBeforeAnyWindow_data()
     QTest::addColumn<bool>("withoutDisplay");  // no window system to reach
 
     const QStringList db{QStringLiteral("--database"), kUnreachable};
+    // A refusal with a display waits in the error box for the user; without
+    // one it used to end in Qt's abort (code 134) before the program's own
+    // message. These rows run without a display: the message alone, code 2.
+    const QString tryHelp = QStringLiteral("\\nTry '--help' for more information\\.\\n$");
     QTest::newRow("unknown option") << db + QStringList{"--bogus"} << 0 << 2 << "^$"
-                                    << "Unknown option 'bogus'" << false;
-    QTest::newRow("missing value") << QStringList{"--user", "u", "--database"} << 0 << 2 << "^$"
-                                   << "Missing value after '--database'" << false;
+                                    << "^lekerdez: Unknown option 'bogus'\\." + tryHelp << true;
+    QTest::newRow("missing value")
+        << QStringList{"--user", "u", "--database"} << 0 << 2 << "^$"
+        << "^lekerdez: Missing value after '--database'\\." + tryHelp << true;
     QTest::newRow("password on the command line")
         << db + QStringList{"--password", kMarker} << 0 << 2 << "^$"
-        << "Unknown option 'password'" << false;
+        << "^lekerdez: Unknown option 'password'\\." + tryHelp << true;
     QTest::newRow("help") << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>"
                           << "" << false;
     QTest::newRow("help without a display")
         << db + QStringList{"--help"} << 0 << 0 << "--password-file <file>"
+        << "" << true;
+    QTest::newRow("help after an option of Qt's, without a display")
+        << QStringList{"-style", "fusion", "--help"} << 0 << 0 << "--password-file <file>"
         << "" << true;
     QTest::newRow("version") << db + QStringList{"--version"} << 0 << 0
                              << "^lekerdez \\d+\\.\\d+\\.\\d+\\n$"
@@ -57,10 +65,11 @@ void ProcessTest::endsBeforeAnyWindow_data()
         << "" << true;
     QTest::newRow("group-readable password file")
         << db + QStringList{"--password-file", kFile} << 0640 << 2 << "^$"
-        << "can be read by other users.*chmod 600" << false;
+        << "^lekerdez: The password file .* can be read by other users.*chmod 600 \"[^\\n]*\"\\n$"
+        << true;
     QTest::newRow("missing password file")
         << db + QStringList{"--password-file", kFile + ".absent"} << 0 << 2 << "^$"
-        << "Cannot read the password file .*\\.absent" << false;
+        << "^lekerdez: Cannot read the password file .*\\.absent\": [^\\n]+\\.\\n$" << true;
 }
 
 void ProcessTest::endsBeforeAnyWindow()

@@ -136,6 +136,12 @@ void SecretsTest::processShowsNoPassword()
     QVERIFY(prepare(work.path(), arguments, environment));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (exitCode >= 0) {
+        // A refusal waits in the error box where there is a display; without
+        // one the process prints its message and ends.
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
 
     QProcess program;
     program.setWorkingDirectory(work.path());

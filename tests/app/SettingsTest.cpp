@@ -129,6 +129,25 @@ void SettingsTest::parses_data()
         << QStringList{"--database"} << noEnv << none << 0 << Action::Fail << ""
         << ""
         << "" << QStringList{"Missing value after '--database'"};
+    // Qt's application object takes these for itself; they are not the
+    // program's to refuse, nor its own options' values to drop.
+    QTest::newRow("Qt's options are left to Qt")
+        << QStringList{"-style",    "fusion",   "--database",
+                       "a.fdb",     "-reverse", "-platform=offscreen",
+                       "--session", "s1",       "-qwindowtitle",
+                       "T"}
+        << noEnv << none << 0 << Action::Run << "a.fdb"
+        << "sysdba"
+        << "" << ok;
+    QTest::newRow("a value that looks like Qt's option")
+        << QStringList{"--database", "-style", "--user", "-reverse"} << noEnv << none << 0
+        << Action::Run << "-style"
+        << "-reverse"
+        << "" << ok;
+    QTest::newRow("unknown single-dash option")
+        << QStringList{"-bogus"} << noEnv << none << 0 << Action::Fail << ""
+        << ""
+        << "" << QStringList{"Unknown option"};
     QTest::newRow("positional argument")
         << QStringList{"--user", "u", "x.fdb"} << noEnv << none << 0 << Action::Fail << ""
         << ""

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -35,6 +37,8 @@ private slots:
     void runsUntilClosedAndCommits_data();
     void runsUntilClosedAndCommits();
     void unreachableDatabaseShowsTheBoxThenTheWindow();
+    void refusalIsShownInTheBox_data();
+    void refusalIsShownInTheBox();
 };
 
 void StartTest::runsUntilClosedAndCommits_data()
@@ -91,6 +95,48 @@ void StartTest::unreachableDatabaseShowsTheBoxThenTheWindow()
     QCOMPARE(box.title, QStringLiteral("app_start"));
     QVERIFY2(box.text.contains(QStringLiteral("/nonexistent/folder/x.fdb")), qPrintable(box.text));
     QCOMPARE(editorAtStart, QString());
+    QCOMPARE(Form1, nullptr);
+}
+
+void StartTest::refusalIsShownInTheBox_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << "Unknown option 'bogus'.\nTry '--help' for more information.";
+    QTest::newRow("password file others can read")
+        << QStringList{"--password-file", "@FILE"}
+        << "The password file \"@FILE\" can be read by other users (permissions 0644), so it is "
+           "refused. Make it private with: chmod 600 \"@FILE\"";
+}
+
+// A start from a desktop menu has no terminal: a refusal said only on
+// stderr ended the program without a word to the user.
+void StartTest::refusalIsShownInTheBox()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("password"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("secret\n");
+    out.close();
+    QVERIFY(out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                               | QFile::ReadOther));
+    arguments.replaceInStrings(QStringLiteral("@FILE"), file);
+    text.replace(QStringLiteral("@FILE"), file);
+    BoxCatcher catcher;
+
+    QCOMPARE(
+        runProgram(QStringList{QStringLiteral("app_start")} + arguments, QProcessEnvironment()), 2);
+
+    QCOMPARE(catcher.boxes().size(), 1);
+    const CaughtBox& box = catcher.boxes().constFirst();
+    QCOMPARE(box.title, QStringLiteral("app_start"));
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(Form1, nullptr);
 }
 
