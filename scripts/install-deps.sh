@@ -18,6 +18,9 @@ packages=(
   # the tests that drive the program on a virtual display from outside, in
   # the users' Hungarian session
   xdotool x11-utils xclip locales
+  # the desktop files (PNG icons from the SVG) and the Debian package with
+  # its checks
+  librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
 )
 
 declare -A installed=()

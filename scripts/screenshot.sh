@@ -13,8 +13,6 @@ program=$root/build/lekerdez
 [[ -x $program ]] || die "$program not found; build first (scripts/build.sh)"
 command -v Xvfb >/dev/null || die "Xvfb not found (scripts/install-deps.sh installs it)"
 command -v import >/dev/null || die "import not found (scripts/install-deps.sh installs imagemagick)"
-# shellcheck source=scripts/embedded-env.sh
-source "$root/scripts/embedded-env.sh"
 # shellcheck source=scripts/virtual-display.sh
 source "$root/scripts/virtual-display.sh"
 
