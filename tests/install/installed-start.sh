@@ -95,8 +95,8 @@ wait_for_end() {
 user_folders() {
   home=$work/$1/home
   runtime=$work/$1/run
-  mkdir -p "$home" "$runtime"
-  chmod 0700 "$home" "$runtime"
+  mkdir -p "$home" "$runtime" "$work/$1/tmp"
+  chmod 0700 "$home" "$runtime" "$work/$1/tmp"
   chown -R "$uid:$uid" "$work/$1"
 }
 
@@ -106,8 +106,9 @@ user_folders() {
 start_as_user() {
   local name=$1
   shift
+  # Without a runtime folder Qt makes one in TMPDIR; it stays in the test's.
   local environment=(HOME="$home" PATH="$work/prefix/bin:/usr/bin:/bin" LANG=hu_HU.UTF-8
-                     DISPLAY="$display" QT_QPA_PLATFORM=xcb)
+                     DISPLAY="$display" QT_QPA_PLATFORM=xcb TMPDIR="$work/$name/tmp")
   [[ $name == *no-runtime* ]] || environment+=(XDG_RUNTIME_DIR="$runtime")
   [[ -z ${ASAN_OPTIONS:-} ]] || environment+=(ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
   (cd "$home" && exec "${as_user[@]}" env -i "${environment[@]}" lekerdez "$@") \
