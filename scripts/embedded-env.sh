@@ -14,6 +14,6 @@ if [[ -z ${FIREBIRD_LOCK:-} && ! -w /tmp/firebird ]]; then
     FIREBIRD_LOCK=${XDG_CACHE_HOME:-$HOME/.cache}/lekerdez/firebird-lock
   fi
   export FIREBIRD_LOCK
-  mkdir -p -m 0700 "$FIREBIRD_LOCK"
+  mkdir -p "$FIREBIRD_LOCK"
   chmod 0700 "$FIREBIRD_LOCK" "${FIREBIRD_LOCK%/*}"
 fi

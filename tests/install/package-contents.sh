@@ -24,7 +24,7 @@ field() { dpkg-deb --field "$package" "$1"; }
 # tool finds them in the program; the Qt libraries come from dpkg-shlibdeps.
 depends=$(field Depends)
 for dependency in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
-  [[ ",$depends," =~ ,\ ?$dependency[\ ,] ]] || fail "Depends lacks $dependency: $depends"
+  [[ ",$depends," =~ ,\ ?${dependency}[\ ,] ]] || fail "Depends lacks $dependency: $depends"
 done
 
 contents=$(dpkg-deb --contents "$package" | awk '{print $6}')
@@ -42,8 +42,9 @@ expected=(
 for file in "${expected[@]}"; do
   grep -qxF -- "$file" <<<"$contents" || fail "the package lacks $file"
 done
-grep -q '^\./usr/bin/lekerdez$' <<<"$contents" && [[ $(grep -c '^\./usr/bin/.' <<<"$contents") == 1 ]] ||
+if [[ $(grep -c '^\./usr/bin/.' <<<"$contents") != 1 ]]; then
   fail "more than the program in /usr/bin: $(grep '^\./usr/bin/.' <<<"$contents" | tr '\n' ' ')"
+fi
 
 tree=$out/tree
 dpkg-deb --extract "$package" "$tree"
