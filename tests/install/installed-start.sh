@@ -29,6 +29,14 @@ trap cleanup EXIT
 # The user must reach the prefix, nothing more.
 chmod 0711 "$work"
 
+# A sanitized build's program reports leaks; libdbus's, which Qt's X11
+# platform reaches, are not the program's. The user must read the list.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+  cp "$(dirname "${BASH_SOURCE[0]}")/lsan-suppressions.txt" "$work/"
+  chmod 0644 "$work/lsan-suppressions.txt"
+  export LSAN_OPTIONS=suppressions=$work/lsan-suppressions.txt
+fi
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 program=$work/prefix/bin/lekerdez
 [[ -x $program ]] || die "cmake --install put no program in $work/prefix/bin"
@@ -110,7 +118,10 @@ start_as_user() {
   local environment=(HOME="$home" PATH="$work/prefix/bin:/usr/bin:/bin" LANG=hu_HU.UTF-8
                      DISPLAY="$display" QT_QPA_PLATFORM=xcb TMPDIR="$work/$name/tmp")
   [[ $name == *no-runtime* ]] || environment+=(XDG_RUNTIME_DIR="$runtime")
-  [[ -z ${ASAN_OPTIONS:-} ]] || environment+=(ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
+  local sanitizer
+  for sanitizer in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [[ -z ${!sanitizer:-} ]] || environment+=("$sanitizer=${!sanitizer}")
+  done
   (cd "$home" && exec "${as_user[@]}" env -i "${environment[@]}" lekerdez "$@") \
     >"$work/$name/out" 2>"$work/$name/err" &
   app_pid=$!
@@ -160,7 +171,7 @@ opens_own_database() {
   fi
   kill -TERM "$app_pid"
   wait_for_end 20
-  [[ $code == 0 ]] || { fail "$name: SIGTERM ended it with $code"; end_program; }
+  [[ $code == 0 ]] || { fail "$name: SIGTERM ended it with $code: $(cat "$work/$name/err")"; end_program; }
   local after
   after=$(echo "select id from t;" | isql-fb -q "$home/own.fdb" 2>&1 || true)
   [[ $after == *7* ]] || fail "$name: the file is not free after the end: $after"
@@ -185,7 +196,7 @@ refusal_in_the_box() {
   [[ $code == running ]] || fail "$name: ended with the box up"
   DISPLAY=$display xdotool windowfocus --sync "$id" key Return
   wait_for_end 20
-  [[ $code == 2 ]] || { fail "$name: exit code $code after the box"; end_program; }
+  [[ $code == 2 ]] || { fail "$name: exit code $code after the box: $(cat "$work/$name/err")"; end_program; }
   grep -q -- "$message" "$work/$name/err" || fail "$name: stderr lacks '$message': $(cat "$work/$name/err")"
 }
 
