@@ -15,24 +15,24 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 die() { echo "installed-start: $*" >&2; exit 1; }
 
+# shellcheck source=scripts/virtual-display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
+
 work=$(mktemp -d)
 xvfb_pid="" app_pid=""
 cleanup() {
   local pid
-  for pid in $app_pid $xvfb_pid; do
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  for pid in $app_pid $xvfb_pid; do end_process "$pid"; done
   rm -rf -- "$work"
 }
 trap cleanup EXIT
 # The user must reach the prefix, nothing more.
 chmod 0711 "$work"
 
-# A sanitized build's program reports leaks; libdbus's, which Qt's X11
-# platform reaches, are not the program's. The user must read the list.
-if [[ -n ${ASAN_OPTIONS:-} ]]; then
-  cp "$(dirname "${BASH_SOURCE[0]}")/lsan-suppressions.txt" "$work/"
+# A sanitized build's program reads the leaks to let through from the file
+# that LSAN_OPTIONS names; the user must be able to read it.
+if [[ ${LSAN_OPTIONS:-} == suppressions=* ]]; then
+  cp -- "${LSAN_OPTIONS#suppressions=}" "$work/lsan-suppressions.txt"
   chmod 0644 "$work/lsan-suppressions.txt"
   export LSAN_OPTIONS=suppressions=$work/lsan-suppressions.txt
 fi
@@ -57,14 +57,8 @@ else
   as_user=()
 fi
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; die "Xvfb did not start"; }
-display=:$(<"$work/display")
+start_virtual_display "$work" || die "Xvfb did not start"
+display=$DISPLAY
 
 # The id of the visible window whose title matches the pattern, within
 # about $2 seconds; nothing when there is none.
@@ -150,14 +144,14 @@ opens_own_database() {
   make_database "$home/own.fdb"
   start_as_user "$name" --database "$home/own.fdb"
   local id
-  id=$(visible_window '^Form1' 30)
+  id=$(visible_window '^Form1$' 30)
   if [[ -z $id ]]; then
     wait_for_end 0
     fail "$name: no window titled Form1 (program: $code; $(tr '\n' ' ' <"$work/$name/err"))"
     end_program
     return
   fi
-  [[ $(title_of "$id") == Form1* ]] || fail "$name: the window is titled '$(title_of "$id")'"
+  [[ $(title_of "$id") == Form1 ]] || fail "$name: the window is titled '$(title_of "$id")'"
   sleep 1
   [[ -z $(visible_window '^lekerdez$' 1) ]] || fail "$name: an error box is up: $(tr '\n' ' ' <"$work/$name/err")"
   local second
