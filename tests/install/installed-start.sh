@@ -71,6 +71,15 @@ visible_window() {
   done
 }
 
+# Whether the test's X server still runs, for a failure's message.
+display_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb on $display runs"
+  else
+    echo "Xvfb on $display ended: $(tr '\n' ' ' <"$work/xvfb.log")"
+  fi
+}
+
 title_of() {
   DISPLAY=$display xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
 }
@@ -147,7 +156,7 @@ opens_own_database() {
   id=$(visible_window '^Form1$' 30)
   if [[ -z $id ]]; then
     wait_for_end 0
-    fail "$name: no window titled Form1 (program: $code; $(tr '\n' ' ' <"$work/$name/err"))"
+    fail "$name: no window titled Form1 (program: $code; $(tr '\n' ' ' <"$work/$name/err"); $(display_state))"
     end_program
     return
   fi
@@ -182,7 +191,7 @@ refusal_in_the_box() {
   id=$(visible_window '^lekerdez$' 20)
   if [[ -z $id ]]; then
     wait_for_end 0
-    fail "$name: no error box (program: $code; $(tr '\n' ' ' <"$work/$name/err"))"
+    fail "$name: no error box (program: $code; $(tr '\n' ' ' <"$work/$name/err"); $(display_state))"
     end_program
     return
   fi
