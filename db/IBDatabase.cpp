@@ -55,6 +55,7 @@ void TIBDatabase::open()
         handle_ = 0;
         throw;
     }
+    released_ = false;
 }
 
 void TIBDatabase::close()
@@ -72,8 +73,9 @@ void TIBDatabase::close()
     check(status, "isc_detach_database");
 }
 
-void TIBDatabase::releaseLostConnection()
+void TIBDatabase::releaseConnection()
 {
+    released_ = true;
     for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
         t->forgetHandle();
     for (TIBQuery* query : std::vector<TIBQuery*>(queries_))

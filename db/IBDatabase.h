@@ -40,10 +40,13 @@ public:
     // A failing detach throws and leaves the database connected.
     void close();
     bool connected() const { return handle_ != 0; }
-    // For a connection that is gone: forgets the transactions, closes the
+    // For a connection that is gone, or whose transaction can be neither
+    // committed nor rolled back: forgets the transactions, closes the
     // queries and detaches, ignoring any failure, so that the client library
-    // frees what it holds. Not connected afterwards.
-    void releaseLostConnection();
+    // frees what it can. Not connected afterwards.
+    void releaseConnection();
+    // True from releaseConnection() until open() succeeds again.
+    bool connectionReleased() const { return released_; }
 
     // The database's own SQL dialect, read at open (1 when not reported).
     int dbSQLDialect() const { return dbSQLDialect_; }
@@ -64,6 +67,7 @@ public:
 
 private:
     isc_db_handle handle_ = 0;
+    bool released_ = false;
     int dbSQLDialect_ = 1;
     std::string defaultCharset_ = "NONE";
     std::vector<TIBTransaction*> transactions_;

@@ -8,31 +8,70 @@
 namespace db {
 namespace {
 
+// What became of work whose commit failed a second time.
+enum class Outcome {
+    // The server confirmed the rollback: nothing of the work was committed.
+    RolledBack,
+    // The commit's answer was lost with the connection. The server may have
+    // committed the work before that, so nobody here can say whether it did.
+    InDoubt,
+    // The commit was refused and the rollback failed too; the connection was
+    // let go without an end, and the server drops the uncommitted work with it.
+    LetGo,
+};
+
+struct GivenUp {
+    Outcome outcome;
+    std::string cause;  // the commit's failure; for LetGo the rollback's
+};
+
+std::string noticeFor(const GivenUp& givenUp)
+{
+    switch (givenUp.outcome) {
+    case Outcome::RolledBack:
+        return "The pending work could not be committed and was rolled back: " + givenUp.cause;
+    case Outcome::InDoubt:
+        return "The connection to the database was lost, so whether the pending work was "
+               "committed is not known; the server's log or a new query will tell: "
+               + givenUp.cause;
+    case Outcome::LetGo:
+        return "The pending work could not be committed, and rolling it back failed too: "
+               + givenUp.cause
+               + "\r\nThe connection was closed without ending the work; the server does not "
+                 "keep work that was never committed.";
+    }
+    return givenUp.cause;
+}
+
 // The work of a transaction whose commit keeps failing is given up, so that
 // a refused commit (a lost server, a commit trigger that raises) cannot hold
-// every later run and every close for ever.
-void giveUp(TIBTransaction& transaction, const EIBInterBaseError& commitError)
+// every later run and every close for ever. A refused rollback ends a run
+// with its error, the work kept for a later try; a close must end all the
+// same, so it lets the connection go.
+GivenUp giveUp(TIBTransaction& transaction, const EIBInterBaseError& commitError, bool closing)
 {
     TIBDatabase* database = transaction.defaultDatabase();
     if (!connectionLost(commitError.ibErrorCode())) {
         try {
             transaction.rollback();
-            return;
+            return {Outcome::RolledBack, commitError.what()};
         } catch (const EIBInterBaseError& e) {
-            if (!connectionLost(e.ibErrorCode()) || database == nullptr)
+            if (database == nullptr || (!closing && !connectionLost(e.ibErrorCode())))
                 throw;
+            database->releaseConnection();
+            return {Outcome::LetGo, e.what()};
         }
     }
     // Nothing to release without the connection: the commit's failure stands.
     if (database == nullptr)
         throw commitError;
-    // Forgets this transaction with every other one on the connection.
-    database->releaseLostConnection();
+    database->releaseConnection();
+    return {Outcome::InDoubt, commitError.what()};
 }
 
 // Commits; a transaction that failed to commit before and fails again is
 // given up, and the notice for the user is returned.
-std::optional<std::string> commitOrGiveUp(TIBTransaction& transaction)
+std::optional<std::string> commitOrGiveUp(TIBTransaction& transaction, bool closing)
 {
     const bool failedBefore = transaction.commitFailed();
     try {
@@ -41,10 +80,17 @@ std::optional<std::string> commitOrGiveUp(TIBTransaction& transaction)
     } catch (const EIBInterBaseError& e) {
         if (!failedBefore)
             throw;
-        giveUp(transaction, e);
-        return "The pending work could not be committed and was rolled back: "
-               + std::string(e.what());
+        return noticeFor(giveUp(transaction, e, closing));
     }
+}
+
+// A connection let go by a give-up is tried again by every run until one
+// gets through; one that never opened stays closed.
+void reconnectIfReleased(const TIBTransaction& transaction)
+{
+    TIBDatabase* database = transaction.defaultDatabase();
+    if (database != nullptr && database->connectionReleased())
+        database->open();
 }
 
 }  // namespace
@@ -60,10 +106,12 @@ std::optional<std::string> runStatement(TIBQuery& query, TIBTransaction& transac
 {
     if (query.active())
         query.close();
-    if (!transaction.inTransaction())
+    if (!transaction.inTransaction()) {
+        reconnectIfReleased(transaction);
         transaction.startTransaction();
+    }
     query.setSQL(lines);
-    const std::optional<std::string> notice = commitOrGiveUp(transaction);
+    const std::optional<std::string> notice = commitOrGiveUp(transaction, false);
     try {
         query.open();
     } catch (const EDatabaseError& e) {
@@ -82,7 +130,7 @@ std::optional<std::string> disconnect(TIBDatabase& database, TIBTransaction& tra
         query.close();
     std::optional<std::string> notice;
     if (transaction.inTransaction())
-        notice = commitOrGiveUp(transaction);
+        notice = commitOrGiveUp(transaction, true);
     if (database.connected())
         database.close();
     return notice;

@@ -97,10 +97,11 @@ struct RowCache::Block {
     }
 };
 
-// A block never has more chunks than rows, and chunk numbers have 15 bits.
+// Chunk numbers have 15 bits, and a block can hold one chunk more than it
+// has rows: the one it takes over from the block before it.
 RowCache::RowCache(int rowsPerBlock) : rowsPerBlock_(rowsPerBlock)
 {
-    if (rowsPerBlock < 1 || rowsPerBlock > int{kOwnAllocation >> kChunkShift})
+    if (rowsPerBlock < 1 || rowsPerBlock >= int{kOwnAllocation >> kChunkShift})
         throw std::invalid_argument("RowCache: rows per block out of range");
 }
 

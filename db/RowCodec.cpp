@@ -1,5 +1,6 @@
 #include "RowCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -241,8 +242,11 @@ RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
 
 void RowCodec::appendRow(const Sqlda& output, RowCache& cache)
 {
+    // With every column an array there is nothing to pack, and scratch_ has
+    // no storage at all: the standard algorithms take a null pointer with a
+    // count of 0, memset and memcpy do not.
     std::byte* const row = scratch_.data();
-    std::memset(row, 0, bitmapBytes_);
+    std::fill_n(row, bitmapBytes_, std::byte{0});
     std::byte* out = row + bitmapBytes_;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const XSQLVAR& var = output.var(columns_[i].var);
@@ -252,7 +256,7 @@ void RowCodec::appendRow(const Sqlda& output, RowCache& cache)
             out = columns_[i].converter->pack(var, out);
     }
     const auto size = static_cast<std::size_t>(out - row);
-    std::memcpy(cache.appendRow(size), row, size);
+    std::copy_n(row, size, cache.appendRow(size));
 }
 
 FieldValue RowCodec::value(std::span<const std::byte> row, int column) const

@@ -1,5 +1,8 @@
 #include "Statement.h"
 
+#include <algorithm>
+#include <string>
+
 #include "ClientLibrary.h"
 #include "Errors.h"
 
@@ -27,9 +30,18 @@ Statement::~Statement()
 
 void Statement::prepare(isc_tr_handle transaction, const std::string& text)
 {
+    // A NUL would end the statement early: the server stops reading at one
+    // between two words, even when handed the whole length, and a text past
+    // 64 KiB reaches the library by its terminating NUL only. Running the
+    // part before it (a delete without its where clause) must never happen.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        throw EIBClientError(
+            "The SQL statement holds a NUL character (line "
+            + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1)
+            + "); remove it: the server would run only the text before it");
     ISC_STATUS_ARRAY status{};
-    // A length of 0 tells the library to read up to the terminating NUL,
-    // which is the only way to pass a text longer than 64 KiB.
+    // The length is an unsigned short; 0 tells the library to read up to the
+    // terminating NUL, the only way to pass a text longer than 64 KiB.
     const auto length = static_cast<unsigned short>(text.size() <= 0xFFFF ? text.size() : 0);
     api_.dsql_prepare(status, &transaction, handle_.get(), length, text.c_str(), dialect_,
                       output_.get());

@@ -25,7 +25,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     // Prepares text (bytes already in the database's character set) and
-    // describes its result columns into output(), with buffers ready.
+    // describes its result columns into output(), with buffers ready. A text
+    // holding a NUL is refused (EIBClientError) before the library sees it.
     void prepare(isc_tr_handle transaction, const std::string& text);
     // The server's statement kind (isc_info_sql_stmt_*).
     int statementType();

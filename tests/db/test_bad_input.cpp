@@ -94,6 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "insert into t values ('abc') /* left open",
                       "EOF in comment detected",
                       {}},
+        // The server stops reading at a NUL between two words, and the
+        // client library reads a text past 64 KiB up to its first NUL: both
+        // ran the insert before it, which was then committed.
+        StatementCase{"NulAfterAStatement",
+                      std::string("insert into t values ('a')\0 and then some words", 47),
+                      "holds a NUL character (line 1)",
+                      {}},
+        StatementCase{"NulPast64KiB",
+                      "insert into t values ('a') /*" + std::string(70000, 'x') + "*/\r\n"
+                          + std::string("\0 and then some words", 21),
+                      "holds a NUL character (line 2)",
+                      {}},
         StatementCase{"FiveHundredColumns", wideSelect(500), "",
                       [](const db::TIBQuery& q) {
                           ASSERT_EQ(q.fields().size(), 500u);

@@ -180,6 +180,24 @@ TEST(OpenArrayColumn, GetsNoFieldAndTheOthersKeepTheirValues)
     EXPECT_EQ(c.query.value(0, 1), db::FieldValue(std::string("x")));
 }
 
+// A select of nothing but arrays has no field at all, yet its rows are
+// fetched, each packed to nothing. Packing them handed memset and memcpy a
+// null pointer, which the sanitized build stops at.
+TEST(OpenArrayColumn, OnlyArraysGiveRowsWithoutFields)
+{
+    ScratchDatabase d(1, "NONE",
+                      "create table a (arr integer[3], arr2 integer[2]); commit;"
+                      "insert into a default values; insert into a default values; commit;");
+    Components c(d.path());
+    c.query.setSQL({"select arr, arr2 from a"});
+    c.query.open();
+    EXPECT_TRUE(c.query.active());
+    EXPECT_TRUE(c.query.fields().empty());
+    c.query.last();
+    EXPECT_EQ(c.query.fetchedRowCount(), 2);
+    EXPECT_EQ(c.query.recNo(), 1);
+}
+
 TEST(OpenParameters, AreBoundAsNullOutsideQuotesOnly)
 {
     ScratchDatabase d(1, "WIN1250", kSetup);

@@ -139,11 +139,42 @@ TEST(RowCache, BytesHeldCountsRealAllocations)
     EXPECT_GE(cache.bytesHeld(), oneSmallRow + 5000000);
 }
 
+// 32,768 rows per block were once accepted, though such a block can need
+// chunk number 32,768, which does not fit beside the own-allocation bit.
 TEST(RowCache, RejectsBlocksItCannotAddress)
 {
     EXPECT_THROW(RowCache(0), std::invalid_argument);
     EXPECT_THROW(RowCache(-5), std::invalid_argument);
+    EXPECT_THROW(RowCache(32768), std::invalid_argument);
     EXPECT_THROW(RowCache(1 << 20), std::invalid_argument);
+}
+
+// The largest block at its worst: it takes over the half-used last chunk of
+// the block before it, then needs a chunk of its own for every row. With
+// one row more per block, row() read the last chunk's number as an own
+// allocation and crashed. Only the first byte of each row is written, to
+// keep the memory touched small.
+TEST(RowCache, LargestBlockWithAChunkForEveryRow)
+{
+    constexpr int kRows = 32767;
+    constexpr std::size_t kChunk = 64 * 1024;
+    RowCache cache(kRows);
+    appendRows(cache, std::vector<std::size_t>(kRows, 1));
+    std::vector<const std::byte*> large;
+    for (int i = 0; i < kRows; ++i) {
+        std::byte* at = cache.appendRow(kChunk);
+        at[0] = static_cast<std::byte>(i * 7);
+        large.push_back(at);
+    }
+    ASSERT_EQ(cache.rowCount(), 2 * kRows);
+    for (int i : {0, kRows - 1})
+        EXPECT_TRUE(holds(cache.row(i), 1, i)) << "row " << i;
+    for (int i = 0; i < kRows; ++i) {
+        const auto row = cache.row(kRows + i);
+        ASSERT_EQ(row.data(), large[i]) << "row " << kRows + i;
+        ASSERT_EQ(row.size(), kChunk) << "row " << kRows + i;
+        ASSERT_EQ(row[0], static_cast<std::byte>(i * 7)) << "row " << kRows + i;
+    }
 }
 
 }  // namespace
