@@ -30,10 +30,10 @@ Statement::~Statement()
 
 void Statement::prepare(isc_tr_handle transaction, const std::string& text)
 {
-    // A NUL would end the statement early: the server stops reading at one
-    // between two words, even when handed the whole length, and a text past
-    // 64 KiB reaches the library by its terminating NUL only. Running the
-    // part before it (a delete without its where clause) must never happen.
+    // A NUL can end the statement early: the server may stop reading at one
+    // (after a name it does), even when handed the whole length, and a text
+    // past 64 KiB reaches the library by its terminating NUL only. Running
+    // the part before it (a delete without its where clause) must not happen.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
         throw EIBClientError(
             "The SQL statement holds a NUL character (line "

@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "insert into t values ('abc') /* left open",
                       "EOF in comment detected",
                       {}},
-        // The server stops reading at a NUL between two words, and the
-        // client library reads a text past 64 KiB up to its first NUL: both
-        // ran the insert before it, which was then committed.
-        StatementCase{"NulAfterAStatement",
-                      std::string("insert into t values ('a')\0 and then some words", 47),
+        // The server can stop reading at a NUL (after a name, not after a
+        // bracket), and the client library reads a text past 64 KiB up to
+        // its first NUL: both ran the insert before it, and it was committed.
+        StatementCase{"NulAfterAName",
+                      std::string("insert into t select 'a' from rdb$database\0 where 1 = 0", 55),
                       "holds a NUL character (line 1)",
                       {}},
         StatementCase{"NulPast64KiB",
