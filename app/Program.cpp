@@ -34,6 +34,13 @@ void endQuietlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext&, co
         std::_Exit(2);
 }
 
+// A termination signal closes the refusal's box as its OK button does.
+void showRefusalBox(const QString& message)
+{
+    const TTerminationSignals termination;
+    showErrorBox(message);
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int& argc, char** argv)
@@ -56,25 +63,29 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
     const QtMessageHandler previous = qInstallMessageHandler(endQuietlyWithoutWindowSystem);
     TApplication application(argc, argv);
     qInstallMessageHandler(previous);
-    showErrorBox(commandLine.text);
+    showRefusalBox(commandLine.text);
     return 2;
 }
 
+// The termination signals are answered from before the window is made until
+// it is destroyed, so that a box shown meanwhile, or a close that hangs, can
+// be ended too.
 int runMainWindow(CommandLine commandLine)
 {
-    std::unique_ptr<TForm1> window;
     std::unique_ptr<TTerminationSignals> termination;
+    std::unique_ptr<TForm1> window;
     try {
+        termination = std::make_unique<TTerminationSignals>();
         window = std::make_unique<TForm1>(commandLine.settings);
-        termination = std::make_unique<TTerminationSignals>(window.get());
     } catch (const std::exception& error) {
         showFatalBox(error);
         return 1;
     }
+    termination->watch(window.get());
     window->show();
     const int exitCode = QApplication::exec();
-    termination.reset();
     window.reset();
+    termination.reset();
     return exitCode;
 }
 
@@ -87,7 +98,7 @@ int runProgram(const QStringList& arguments, const QProcessEnvironment& environm
         return 0;
     case CommandLine::Action::Fail:
         printRefusal(commandLine.text);
-        showErrorBox(commandLine.text);
+        showRefusalBox(commandLine.text);
         return 2;
     case CommandLine::Action::Run:
         break;

@@ -23,7 +23,9 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv);
 // message loop until it closes. Returns 0 after a normal end, 1 when the
 // window cannot be made (after the fatal box). The settings, password
 // included, end here: the connection keeps what it needs. The window and
-// its database components are destroyed before it returns.
+// its database components are destroyed before it returns. SIGINT and
+// SIGTERM close the window by its close road (TTerminationSignals) when
+// blockTerminationSignals() ran before any thread was started.
 int runMainWindow(CommandLine commandLine);
 
 // The whole run on an application object that already exists (tests make

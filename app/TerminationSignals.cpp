@@ -1,70 +1,150 @@
 #include "TerminationSignals.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QDialog>
+#include <QThread>
 #include <QWidget>
 
 namespace {
 
-// A signal handler may only write to a pipe; the message loop reads the
-// other end and closes the window outside the handler.
-int pipeEnds[2] = {-1, -1};
-
-void onSignal(int)
+sigset_t terminationSignals()
 {
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
-    errno = savedErrno;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
-void takeOver(int signal, struct sigaction* previous)
+[[noreturn]] void fail(const char* what)
 {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, previous);
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// Ends the program as the signal's default action does, from the watcher
+// thread, while the main thread may still wait for a server.
+[[noreturn]] void endWithoutCommit(int signal)
+{
+    static constexpr char kMessage[] =
+        "Ended by a second termination signal before the close had finished: the pending "
+        "work was not confirmed as committed.\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// What its OK button does for a box; a window that is no dialog is closed.
+void dismiss(QWidget* box)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(box))
+        dialog->accept();
+    else
+        box->close();
 }
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(QWidget* window) : window_(window)
+void blockTerminationSignals()
 {
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Cannot make a pipe for the termination signals: "
-                                 + std::string(std::strerror(errno)));
-    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::closeWindow);
-    takeOver(SIGINT, &previousInt_);
-    takeOver(SIGTERM, &previousTerm_);
+    const sigset_t set = terminationSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+TTerminationSignals::TTerminationSignals()
+{
+    const sigset_t set = terminationSignals();
+    signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+    if (signalFd_ < 0)
+        fail("Cannot read the termination signals");
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stopFd_ < 0) {
+        ::close(signalFd_);
+        fail("Cannot read the termination signals");
+    }
+    retry_.setSingleShot(true);
+    retry_.setInterval(50);
+    connect(&retry_, &QTimer::timeout, this, &TTerminationSignals::closeWhenFree);
+    watcher_ = std::thread([this] { readSignals(); });
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
-    ::sigaction(SIGINT, &previousInt_, nullptr);
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    delete notifier_;
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    pipeEnds[0] = pipeEnds[1] = -1;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    watcher_.join();
+    ::close(stopFd_);
+    ::close(signalFd_);
 }
 
-void TTerminationSignals::closeWindow()
+void TTerminationSignals::watch(QWidget* window)
 {
-    char bytes[16];
-    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {}
-    // The close box's road: FormClose runs, and when it fails the window
-    // stays and a later signal tries again. While a box is up the close box
-    // cannot be pressed, and the signal does nothing either.
-    if (!QApplication::activeModalWidget())
-        window_->close();
+    window_ = window;
+    // The close waits for the loop that runs next to be the innermost one.
+    windowLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
+    if (wanted_)
+        retry_.start();
+}
+
+void TTerminationSignals::readSignals()
+{
+    pollfd fds[] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        signalfd_siginfo info{};
+        if (::read(signalFd_, &info, sizeof info) != sizeof info)
+            continue;
+        if (closing_.exchange(true))
+            endWithoutCommit(static_cast<int>(info.ssi_signo));
+        QMetaObject::invokeMethod(this, &TTerminationSignals::answerSignal, Qt::QueuedConnection);
+    }
+}
+
+void TTerminationSignals::answerSignal()
+{
+    wanted_ = true;
+    closeWhenFree();
+}
+
+// Boxes are closed as by OK and menus as by Escape. The close itself waits
+// until every event loop they ran has returned, so that no handler that
+// showed a box goes on after the window is gone; the timer looks again.
+void TTerminationSignals::closeWhenFree()
+{
+    if (!wanted_)
+        return;
+    if (QWidget* box = QApplication::activeModalWidget())
+        dismiss(box);
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    if (window_.isNull() || QThread::currentThread()->loopLevel() > windowLoopLevel_) {
+        retry_.start();
+        return;
+    }
+    wanted_ = false;
+    if (!window_->close())
+        closing_ = false;
 }

@@ -1,34 +1,62 @@
 #pragma once
-// SIGINT and SIGTERM close the main window as its close box does. Without
-// this they would do nothing at all: the Firebird client library takes both
-// signals for itself at its first attach, to an embedded database and to a
-// server alike, and its handler does not end the program.
+// SIGINT and SIGTERM end the program by the main window's own close road,
+// with its commit, whatever box is up at the time; a second one while that
+// close has not finished (a server that no longer answers can hold it for
+// good) ends the program at once, without a commit.
+//
+// Both signals are blocked in every thread and read by a watcher thread of
+// their own. A handler would not do: the Firebird client library sets its
+// own for both at its first attach (they shut the library down and do not
+// end the program), and the main thread, stuck in a call to a dead server,
+// could not answer the second signal.
 
-#include <csignal>
+#include <atomic>
+#include <thread>
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
-class QSocketNotifier;
 class QWidget;
+
+// Blocks SIGINT and SIGTERM in the calling thread; threads started later
+// inherit the block. Call it first in main, before any thread exists, so
+// that no thread (the client library's included) can take the signals.
+void blockTerminationSignals();
 
 class TTerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // Takes both signals over until destroyed. Make it after the window, once
-    // the client library has set its own handlers; only one may exist at a
-    // time.
-    explicit TTerminationSignals(QWidget* window);
-    // Gives the signals back to the handlers found at construction.
+    // Starts reading the signals. Make it before the main window, so that a
+    // signal while the window is made (its start-up error box up) is not
+    // lost; only one may exist at a time. Throws std::runtime_error when the
+    // signals cannot be read.
+    TTerminationSignals();
+    // Stops reading; the signals stay blocked.
     ~TTerminationSignals() override;
 
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
-private:
-    void closeWindow();
+    // The window whose close road a signal takes, from the message loop that
+    // runs next; a signal that came before is answered then.
+    void watch(QWidget* window);
 
-    QWidget* window_;
-    QSocketNotifier* notifier_;
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
+private:
+    void readSignals();
+    void answerSignal();
+    void closeWhenFree();
+
+    int signalFd_ = -1;
+    int stopFd_ = -1;
+    // Set by the watcher thread at a signal; cleared when the close it
+    // asked for failed and the window stays, so that a later signal starts
+    // the close road again rather than ending the program.
+    std::atomic<bool> closing_{false};
+    // Main thread only.
+    bool wanted_ = false;
+    QPointer<QWidget> window_;
+    int windowLoopLevel_ = 1;
+    QTimer retry_;
+    std::thread watcher_;
 };

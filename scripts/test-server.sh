@@ -12,6 +12,10 @@
 #   test-server.sh halt DIR    stop it (SIGKILL, as in a crash) but keep DIR
 #   test-server.sh resume DIR  start a halted server again on its old port,
 #                              with its databases and password
+#   test-server.sh freeze DIR  stop the server's process (SIGSTOP): its
+#                              connections stay open and every call waits
+#                              for an answer, as from a server that hangs
+#   test-server.sh thaw DIR    let a frozen server go on (SIGCONT)
 #
 # The server is also stopped, and DIR removed, when the process that ran
 # "start" ends without running "stop".
@@ -83,6 +87,25 @@ halt_server() {
   wait_gone "$pid" "$dir" 50 || die "server $pid in $dir does not stop"
 }
 
+# Sends SIGNAL to the running server and waits until its state is STATE
+# (T stopped, anything else for running).
+signal_server() {
+  local dir=$1 signal=$2 state=$3 pid
+  [[ -f $dir/pid ]] || die "$dir has no server"
+  pid=$(<"$dir/pid")
+  is_our_server "$pid" "$dir" || die "no server of $dir is running"
+  kill "-$signal" "$pid"
+  for _ in $(seq 50); do
+    if [[ $state == T ]]; then
+      [[ $(awk '{print $3}' "/proc/$pid/stat") == T ]] && return 0
+    else
+      [[ $(awk '{print $3}' "/proc/$pid/stat") != T ]] && return 0
+    fi
+    sleep 0.1
+  done
+  die "server $pid in $dir did not take SIG$signal"
+}
+
 resume_server() {
   local dir=$1 port
   [[ -f $dir/port && -f $dir/conf/firebird.conf ]] || die "$dir holds no halted server"
@@ -105,7 +128,9 @@ stop_server() {
       # An idle 3.0.11 server sometimes ignores SIGTERM for good (seen with
       # three threads left); otherwise it is gone within 0.2 s. Its databases
       # are thrown away with DIR, so SIGKILL after a short wait loses nothing.
+      # A frozen server takes the signal only once it goes on.
       kill -TERM "$pid" 2>/dev/null || true
+      kill -CONT "$pid" 2>/dev/null || true
       if ! wait_gone "$pid" "$dir" 20; then
         kill -KILL "$pid" 2>/dev/null || true
         wait_gone "$pid" "$dir" 50 || die "server $pid in $dir does not stop"
@@ -228,7 +253,7 @@ start_server() {
 }
 
 main() {
-  [[ $# -eq 2 ]] || die "usage: test-server.sh start|stop|halt|resume DIR"
+  [[ $# -eq 2 ]] || die "usage: test-server.sh start|stop|halt|resume|freeze|thaw DIR"
   local dir
   dir=$(realpath -m -- "$2")
   [[ $dir != / ]] || die "refusing to use / as the server folder"
@@ -237,7 +262,9 @@ main() {
     stop) stop_server "$dir" ;;
     halt) halt_server "$dir" ;;
     resume) resume_server "$dir" ;;
-    *) die "usage: test-server.sh start|stop|halt|resume DIR" ;;
+    freeze) signal_server "$dir" STOP T ;;
+    thaw) signal_server "$dir" CONT R ;;
+    *) die "usage: test-server.sh start|stop|halt|resume|freeze|thaw DIR" ;;
   esac
 }
 

@@ -164,17 +164,10 @@ void SecretsTest::processShowsNoPassword()
         cmdlines << again.readAll();
         QVERIFY2(program.state() == QProcess::Running, "the session ended by itself");
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        const bool ended = program.waitForFinished(10000);
-        QFETCH(bool, rightDatabase);
-        if (rightDatabase) {
-            QVERIFY2(ended, "SIGTERM did not end the session");
-            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(program.exitCode(), 0);
-        } else if (!ended) {
-            // The failed login's error box is up, and a signal does not close it.
-            program.kill();
-            QVERIFY(program.waitForFinished(10000));
-        }
+        // With a failed login the signal closes its error box first.
+        QVERIFY2(program.waitForFinished(10000), "SIGTERM did not end the session");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     } else {
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), exitCode);

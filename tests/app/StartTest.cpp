@@ -1,11 +1,16 @@
 // The program's whole run on a real embedded database: settings, the main
-// window, the message loop, and the exit code when the window closes.
+// window, the message loop, and the exit code when the window closes, by the
+// user or by a termination signal, with a box up or not.
 
-#include <csignal>
+#include <signal.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -16,6 +21,7 @@
 #include "WindowKit.h"
 #include "app/Application.h"
 #include "app/Program.h"
+#include "app/TerminationSignals.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -26,6 +32,46 @@ int runOn(const std::string& database)
                        QString::fromStdString(database)},
                       QProcessEnvironment());
 }
+
+// What `kill` sends from outside: a signal to the process, not to one thread.
+void signalThisProcess(int signal) { ::kill(::getpid(), signal); }
+
+// Sends SIGTERM once, when the first message box is up, and notes what the
+// box said. It never closes a box itself: one that the signal leaves up is
+// closed after 20 s, so that the test fails rather than hangs.
+class SignalAtFirstBox : public QObject {
+public:
+    SignalAtFirstBox()
+    {
+        connect(&timer_, &QTimer::timeout, this, &SignalAtFirstBox::poll);
+        timer_.start(10);
+    }
+    QStringList texts;
+    bool boxOutlivedSignal = false;
+
+private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        if (texts.isEmpty() || box != lastBox_) {
+            lastBox_ = box;
+            texts << box->text();
+            if (texts.size() == 1) {
+                signalled_.start();
+                signalThisProcess(SIGTERM);
+            }
+        } else if (signalled_.isValid() && signalled_.elapsed() > 20000) {
+            boxOutlivedSignal = true;
+            box->reject();
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer signalled_;
+    QMessageBox* lastBox_ = nullptr;
+};
 
 }  // namespace
 
@@ -39,6 +85,9 @@ private slots:
     void unreachableDatabaseShowsTheBoxThenTheWindow();
     void refusalIsShownInTheBox_data();
     void refusalIsShownInTheBox();
+    void signalClosesTheStartUpBoxThenTheWindow();
+    void signalClosesABoxThenCommits();
+    void signalClosesTheRefusalBox();
 };
 
 void StartTest::runsUntilClosedAndCommits_data()
@@ -49,8 +98,8 @@ void StartTest::runsUntilClosedAndCommits_data()
     QTest::newRow("close box") << std::function<void()>([] { Form1->windowHandle()->close(); });
     // The embedded engine catches these signals and ignores them; the
     // program must end as by the close box.
-    QTest::newRow("SIGTERM") << std::function<void()>([] { std::raise(SIGTERM); });
-    QTest::newRow("SIGINT") << std::function<void()>([] { std::raise(SIGINT); });
+    QTest::newRow("SIGTERM") << std::function<void()>([] { signalThisProcess(SIGTERM); });
+    QTest::newRow("SIGINT") << std::function<void()>([] { signalThisProcess(SIGINT); });
 }
 
 void StartTest::runsUntilClosedAndCommits()
@@ -140,8 +189,62 @@ void StartTest::refusalIsShownInTheBox()
     QCOMPARE(Form1, nullptr);
 }
 
+// A termination signal with the start-up error box up was lost: the box
+// stayed, and after OK the program ran on. It must close the box as OK does
+// and then the window.
+void StartTest::signalClosesTheStartUpBoxThenTheWindow()
+{
+    SignalAtFirstBox signaller;
+
+    QCOMPARE(runOn("/nonexistent/folder/x.fdb"), 0);
+
+    QCOMPARE(signaller.texts.size(), 1);
+    QVERIFY2(signaller.texts.first().contains(QStringLiteral("/nonexistent/folder/x.fdb")),
+             qPrintable(signaller.texts.first()));
+    QVERIFY(!signaller.boxOutlivedSignal);
+    QCOMPARE(Form1, nullptr);
+}
+
+// With pending work and a run's error box up, a signal closes the box, then
+// the window by its close road, which commits the work.
+void StartTest::signalClosesABoxThenCommits()
+{
+    testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
+    SignalAtFirstBox signaller;
+    OnceShown user([] {
+        run(*Form1, QStringLiteral("insert into t1 values (42)"));
+        run(*Form1, QStringLiteral("select * from no_such_table"));
+    });
+
+    QCOMPARE(runOn(database.path()), 0);
+
+    QCOMPARE(signaller.texts.size(), 1);
+    QVERIFY2(signaller.texts.first().contains(QStringLiteral("NO_SUCH_TABLE")),
+             qPrintable(signaller.texts.first()));
+    QVERIFY(!signaller.boxOutlivedSignal);
+    QCOMPARE(Form1, nullptr);
+    QVERIFY(database.isql("select id from t1;").find("42") != std::string::npos);
+}
+
+// The refusal's box is shown before any window: a signal closes it too, and
+// the refusal's exit code stands.
+void StartTest::signalClosesTheRefusalBox()
+{
+    SignalAtFirstBox signaller;
+
+    QCOMPARE(
+        runProgram({QStringLiteral("app_start"), QStringLiteral("--bogus")}, QProcessEnvironment()),
+        2);
+
+    QCOMPARE(signaller.texts.size(), 1);
+    QVERIFY2(signaller.texts.first().startsWith(QStringLiteral("Unknown option 'bogus'")),
+             qPrintable(signaller.texts.first()));
+    QVERIFY(!signaller.boxOutlivedSignal);
+}
+
 int main(int argc, char** argv)
 {
+    blockTerminationSignals();
     TApplication application(argc, argv);
     StartTest test;
     return QTest::qExec(&test, argc, argv);

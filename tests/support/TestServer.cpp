@@ -86,6 +86,18 @@ void PrivateServer::resume()
         runChecked(scriptCommand("resume", dir_));
 }
 
+void PrivateServer::freeze()
+{
+    if (running_)
+        runChecked(scriptCommand("freeze", dir_));
+}
+
+void PrivateServer::thaw()
+{
+    if (running_)
+        runChecked(scriptCommand("thaw", dir_));
+}
+
 void PrivateServer::stop()
 {
     if (!running_)

@@ -48,6 +48,11 @@ public:
     void halt();
     // Starts a halted server again on the same folder, port and password.
     void resume();
+    // Stops the server's process without ending it: connections stay open
+    // and every call waits for an answer, as from a server that hangs.
+    void freeze();
+    // Lets a frozen server go on.
+    void thaw();
 
 private:
     TempDir parent_;
