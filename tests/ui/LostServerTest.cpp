@@ -1,7 +1,8 @@
 // The window when its server dies mid-session, and when the server refuses
 // every commit: each action that needs the server shows the client library's
-// message, nothing hangs, the second Kilép always ends the program, and the
-// work that was pending is not committed.
+// message, nothing hangs, the second Kilép always ends the program, the
+// notice says no more than is known about the pending work, and the runs
+// work again once the server is back.
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include "ServerDatabase.h"
 #include "TestServer.h"
 #include "WindowKit.h"
+#include "db/ClientLibrary.h"
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
@@ -20,6 +22,11 @@ namespace {
 
 const QString kNotice =
     QStringLiteral("The pending work could not be committed and was rolled back: ");
+const QString kInDoubt = QStringLiteral(
+    "The connection to the database was lost, so whether the pending work was committed is "
+    "not known; the server's log or a new query will tell: ");
+const QString kLetGo =
+    QStringLiteral("The pending work could not be committed, and rolling it back failed too: ");
 
 // 2000 rows of 2000 bytes: far more than the client library buffers, so an
 // open query still has rows to fetch when the server goes.
@@ -51,7 +58,8 @@ QString kindOf(const QList<CaughtBox>& boxes)
     const QString& text = boxes.first().text;
     if (isLostConnection(text))
         return QStringLiteral("lost");
-    if (text.startsWith(kNotice) && isLostConnection(text.mid(kNotice.size())))
+    // The commit's answer was lost: that it was rolled back would be a guess.
+    if (text.startsWith(kInDoubt) && isLostConnection(text.mid(kInDoubt.size())))
         return QStringLiteral("notice");
     return QStringLiteral("other: ") + text;
 }
@@ -124,6 +132,35 @@ private slots:
         QVERIFY2(rows.find("rows 2000 top 1999") != std::string::npos, rows.c_str());
     }
 
+    // Only the run that released the lost connection connected again; while
+    // the server stayed down, every later run said "Cannot perform operation
+    // -- DB is not open" until the program was restarted.
+    void everyRunConnectsAgainUntilTheServerIsBack()
+    {
+        testsupport::PrivateServer server;
+        const testsupport::ServerDatabase database(server.info(), 3, "UTF8", kSetup);
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        server.halt();
+        run(*form, QStringLiteral("select * from t"));
+        run(*form, QStringLiteral("select * from t"));
+        QCOMPARE(catcher.boxes().size(), 2);
+        QVERIFY2(catcher.texts().last().startsWith(kInDoubt), qPrintable(catcher.texts().last()));
+
+        for (int down = 1; down <= 2; ++down) {
+            run(*form, QStringLiteral("select * from t"));
+            QCOMPARE(catcher.boxes().size(), 2 + down);
+            QVERIFY2(catcher.texts().last().startsWith(
+                         QStringLiteral("Unable to complete network request")),
+                     qPrintable(catcher.texts().last()));
+        }
+        server.resume();
+        run(*form, QStringLiteral("select * from t order by id"));
+        QCOMPARE(catcher.boxes().size(), 4);
+        QCOMPARE(form->DBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("0"));
+        QVERIFY(closedByKilep(*form));
+    }
+
     // A commit trigger refuses while the flag table holds a row: the first
     // Kilép shows the refusal and keeps the window, the second gives up the
     // work, says so and closes.
@@ -146,6 +183,34 @@ private slots:
         QVERIFY2(catcher.texts().last().startsWith(kNotice + QStringLiteral("exception ")),
                  qPrintable(catcher.texts().last()));
         QVERIFY(!form->isVisible());
+        form.reset();
+        QVERIFY(database.isql("select 'rows ' || count(*) from t;").find("rows 0")
+                != std::string::npos);
+    }
+
+    // When the rollback of the given-up work failed too, every Kilép failed
+    // the same way and the window could not be closed at all. The
+    // transaction here is ended beneath the window, so that the library
+    // refuses its commit and its rollback alike.
+    void rollbackRefusedTooStillCloses()
+    {
+        testsupport::ScratchDatabase database(3, "UTF8", testsupport::kRefusingCommitSetup);
+        std::unique_ptr<TForm1> form = openWindow(database.settings());
+        BoxCatcher catcher;
+        run(*form, QString::fromUtf8(testsupport::kRefusedWork));
+        isc_tr_handle beneath = form->IBTransaction1->handle();
+        ISC_STATUS_ARRAY status{};
+        db::ClientLibrary::api().rollback_transaction(status, &beneath);
+        QCOMPARE(status[1], ISC_STATUS{0});
+
+        form->Button2->click();
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY(form->isVisible());
+        form->Button2->click();
+        QCOMPARE(catcher.boxes().size(), 2);
+        QVERIFY2(catcher.texts().last().startsWith(kLetGo), qPrintable(catcher.texts().last()));
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->IBDatabase1->connected());
         form.reset();
         QVERIFY(database.isql("select 'rows ' || count(*) from t;").find("rows 0")
                 != std::string::npos);
