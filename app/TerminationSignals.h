@@ -2,7 +2,7 @@
 // SIGINT and SIGTERM end the program by the main window's own close road,
 // with its commit, whatever box is up at the time; a second one while that
 // close has not finished (a server that no longer answers can hold it for
-// good) ends the program at once, without a commit.
+// good) ends the program at once, without waiting for a commit.
 //
 // Both signals are blocked in every thread and read by a watcher thread of
 // their own. A handler would not do: the Firebird client library sets its
