@@ -1,9 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that run the program on a virtual X display.
 
-# end_process PID: asks a child to end, then forces it after 5 s: the
-# embedded Firebird engine takes SIGTERM for itself, and a program with a box
-# open keeps going.
+# end_process PID: asks a child to end, then forces it after 5 s: a program
+# whose close waits for a server that does not answer keeps going.
 end_process() {
   local pid=$1 state
   kill -TERM "$pid" 2>/dev/null || return 0
