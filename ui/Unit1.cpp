@@ -32,7 +32,7 @@ const QStringList kCatalogueQuery = {
 // wrapped line handed over in pieces would be cut by a line break inside a
 // string literal or a number. A final line break ends the last line rather
 // than starting an empty one.
-QStringList typedLines(const QPlainTextEdit& editor)
+QStringList typedLines(const TMemo& editor)
 {
     QStringList lines = editor.toPlainText().split(QLatin1Char('\n'));
     if (lines.last().isEmpty())

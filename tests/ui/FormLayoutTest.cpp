@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -78,7 +77,7 @@ private slots:
                                    << "QGroupBox"
                                    << "TForm1" << QRect(528, 0, 249, 529) << "SQL";
         QTest::newRow("Memo2") << "Memo2"
-                               << "QPlainTextEdit"
+                               << "TMemo"
                                << "GroupBox2" << QRect(8, 16, 241, 153) << "";
         QTest::newRow("Button3") << "Button3"
                                  << "QPushButton"
@@ -97,7 +96,7 @@ private slots:
             << "QGroupBox"
             << "TForm1" << QRect(8, 288, 513, 241) << QStringLiteral("Eseménynapló");
         QTest::newRow("Memo1") << "Memo1"
-                               << "QPlainTextEdit"
+                               << "TMemo"
                                << "GroupBox4" << QRect(8, 16, 497, 129) << "";
     }
     void controls()
@@ -165,15 +164,15 @@ private slots:
              {static_cast<QWidget*>(form_->GroupBox1), static_cast<QWidget*>(form_->GroupBox2),
               static_cast<QWidget*>(form_->GroupBox4), static_cast<QWidget*>(form_->DBNavigator2)})
             QVERIFY(!(notAStop->focusPolicy() & Qt::TabFocus));
-        for (QPlainTextEdit* box : {form_->Memo2, form_->Memo1}) {
-            QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        // Lines wrap at the width (ui_memo shows it), so there is nothing to
+        // scroll sideways.
+        for (TMemo* box : {form_->Memo2, form_->Memo1}) {
             QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QVERIFY(box->tabChangesFocus());
+            QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QVERIFY(box->focusPolicy() & Qt::TabFocus);
         }
         QVERIFY(!form_->Memo2->isReadOnly());
         QVERIFY(form_->Memo1->isReadOnly());
-        QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-        QVERIFY(form_->Memo1->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
 
     // The captions were measured for the design's narrow font; a wider

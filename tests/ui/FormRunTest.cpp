@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include "BoxCatcher.h"
 #include "ScratchDatabase.h"
@@ -167,7 +165,7 @@ private slots:
         const QString insert = QStringLiteral("insert into t1 values (4, '%1')").arg(literal);
         form_->Memo2->setPlainText(insert);
         QApplication::processEvents();
-        QVERIFY(form_->Memo2->document()->firstBlock().layout()->lineCount() > 1);
+        QVERIFY(form_->Memo2->rowCount() > 1);
         BoxCatcher catcher;
         form_->Button3->click();
         QVERIFY(catcher.boxes().isEmpty());

@@ -1,12 +1,12 @@
 #include "WindowKit.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
 #include "ui/DataSource.h"
+#include "ui/Memo.h"
 #include "ui/Unit1.h"
 
 QString catalogueText()
@@ -16,10 +16,7 @@ QString catalogueText()
                           "where rdb$relation_name not like \"RDB$%\"");
 }
 
-QStringList linesOf(const QPlainTextEdit& box)
-{
-    return box.toPlainText().split(QLatin1Char('\n'));
-}
+QStringList linesOf(const TMemo& box) { return box.toPlainText().split(QLatin1Char('\n')); }
 
 QString shapeOf(const TDataSource& source)
 {

@@ -9,7 +9,7 @@
 
 #include "db/ConnectionSettings.h"
 
-class QPlainTextEdit;
+class TMemo;
 class QPoint;
 class TDataSource;
 class TDBGrid;
@@ -20,7 +20,7 @@ class TForm1;
 QString catalogueText();
 
 // The text box's lines as typed (no wrapping).
-QStringList linesOf(const QPlainTextEdit& box);
+QStringList linesOf(const TMemo& box);
 
 // What a data source shows, in one text so that a test compares it all at
 // once: its columns, rows and first title, whether it has fields, whether

@@ -1,0 +1,343 @@
+#include "Memo.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextCharFormat>
+
+namespace {
+
+// Between the frame and the text, as in Qt's own text boxes.
+constexpr int kMargin = 4;
+
+int clampedToInt(qsizetype value)
+{
+    return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    layOut();
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::setPlainText(const QString& text)
+{
+    text_.assign(withLineFeeds(text));
+    history_.clear();
+    caret_ = anchor_ = 0;
+    rowX_ = -1;
+    layOut();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void TMemo::appendPlainText(const QString& text)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    const qsizetype from = text_.size();
+    const QString lines = withLineFeeds(text);
+    const MemoEdit edit = text_.append(lines);
+    if (!readOnly_)
+        history_.record({from, text_.size() - from, {}}, false);
+    followEdit(edit, from, 0, text_.size() - from);
+    if (following)
+        bar->setValue(bar->maximum());
+}
+
+void TMemo::setReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    history_.clear();
+}
+
+QString TMemo::rowText(qsizetype row) const
+{
+    return text_.slice(layout_.rowStart(row), layout_.rowEnd(row)).toString();
+}
+
+QString TMemo::change(qsizetype from, qsizetype to, QStringView text)
+{
+    QString removed = text_.slice(from, to).toString();
+    const MemoEdit edit = text_.replace(from, to, text);
+    followEdit(edit, from, to - from, text.size());
+    return removed;
+}
+
+void TMemo::followEdit(const MemoEdit& edit, qsizetype from, qsizetype removed, qsizetype inserted)
+{
+    layout_.update(edit);
+    // Positions after the edit move with their text; those inside it go to
+    // its end.
+    for (qsizetype* position : {&caret_, &anchor_}) {
+        if (*position >= from + removed)
+            *position += edit.shift;
+        else if (*position > from)
+            *position = from + inserted;
+    }
+    rowX_ = -1;
+    updateScrollRange();
+    viewport()->update();
+}
+
+void TMemo::replace(qsizetype from, qsizetype to, const QString& text, bool typed)
+{
+    QString removed = change(from, to, text);
+    if (!readOnly_)
+        history_.record({from, text.size(), std::move(removed)}, typed);
+    moveCaret(from + text.size(), false);
+}
+
+MemoStep TMemo::applyStep(const MemoStep& step)
+{
+    QString removed = change(step.position, step.position + step.length, step.text);
+    moveCaret(step.position + step.text.size(), false);
+    return {step.position, step.text.size(), std::move(removed)};
+}
+
+void TMemo::undo()
+{
+    if (auto step = history_.takeUndo())
+        history_.pushRedo(applyStep(*step));
+}
+
+void TMemo::redo()
+{
+    if (auto step = history_.takeRedo())
+        history_.pushUndo(applyStep(*step));
+}
+
+void TMemo::replaceSelection(const QString& text, bool typed)
+{
+    replace(std::min(anchor_, caret_), std::max(anchor_, caret_), withLineFeeds(text), typed);
+}
+
+void TMemo::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    replaceSelection({}, false);
+}
+
+void TMemo::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TMemo::paste(QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty())
+        replaceSelection(text, false);
+}
+
+void TMemo::selectAll()
+{
+    anchor_ = 0;
+    moveCaret(text_.size(), true);
+    selectionToClipboard();
+}
+
+QString TMemo::selectedText() const
+{
+    return text_.slice(std::min(anchor_, caret_), std::max(anchor_, caret_)).toString();
+}
+
+void TMemo::selectionToClipboard() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void TMemo::moveCaret(qsizetype position, bool keepAnchor)
+{
+    caret_ = position;
+    if (!keepAnchor)
+        anchor_ = position;
+    rowX_ = -1;
+    ensureCaretVisible();
+    restartBlinking();
+    viewport()->update();
+}
+
+qreal TMemo::caretX() const
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    int inRow = static_cast<int>(caret_ - layout_.rowStart(row));
+    return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
+}
+
+QRect TMemo::caretRect() const
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return {kMargin + static_cast<int>(caretX()), y, std::max(1, width), rowHeight_};
+}
+
+qsizetype TMemo::positionInRow(qsizetype row, qreal x) const
+{
+    const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
+    return std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+}
+
+qsizetype TMemo::positionAt(const QPoint& point) const
+{
+    const qsizetype shownRow = point.y() < kMargin ? -1 : (point.y() - kMargin) / rowHeight_;
+    const qsizetype row = std::clamp(firstRowShown() + shownRow, qsizetype(0), rowCount() - 1);
+    return positionInRow(row, point.x() - kMargin);
+}
+
+void TMemo::ensureCaretVisible()
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype first = firstRowShown();
+    const qsizetype shown = fullRowsShown();
+    if (row < first)
+        verticalScrollBar()->setValue(clampedToInt(row));
+    else if (row >= first + shown)
+        verticalScrollBar()->setValue(clampedToInt(row - shown + 1));
+}
+
+void TMemo::restartBlinking()
+{
+    caretShown_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+}
+
+void TMemo::layOut()
+{
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+    layout_.layOut(font(), width);
+    layoutWidth_ = width;
+    rowHeight_ = std::max(1, QFontMetrics(layout_.font()).height());
+    updateScrollRange();
+}
+
+void TMemo::updateScrollRange()
+{
+    const qsizetype shown = fullRowsShown();
+    verticalScrollBar()->setRange(0, clampedToInt(std::max<qsizetype>(0, rowCount() - shown)));
+    verticalScrollBar()->setPageStep(clampedToInt(shown));
+}
+
+int TMemo::fullRowsShown() const
+{
+    return std::max(1, (viewport()->height() - kMargin) / rowHeight_);
+}
+
+qsizetype TMemo::firstRowShown() const { return verticalScrollBar()->value(); }
+
+void TMemo::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const qsizetype from = std::min(anchor_, caret_);
+    const qsizetype to = std::max(anchor_, caret_);
+    const qsizetype caretRow = layout_.rowAt(caret_);
+    const int caretWidth = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    const qreal blankWidth = QFontMetricsF(layout_.font()).horizontalAdvance(u' ');
+    const QRect dirty = event->rect();
+    int y = kMargin;
+    for (qsizetype row = firstRowShown(); row < rowCount() && y <= dirty.bottom();
+         ++row, y += rowHeight_) {
+        if (y + rowHeight_ <= dirty.top())
+            continue;
+        const QTextLayout& shaped = layout_.shaped(row);
+        const qsizetype start = layout_.rowStart(row);
+        const qsizetype end = layout_.rowEnd(row);
+        const QPointF at(kMargin, y);
+        QList<QTextLayout::FormatRange> ranges;
+        if (from < end && to > start) {
+            const qsizetype first = std::max(from, start);
+            ranges.append(QTextLayout::FormatRange{static_cast<int>(first - start),
+                                                   static_cast<int>(std::min(to, end) - first),
+                                                   selected});
+        }
+        shaped.draw(&painter, at, ranges);
+        // A selected line end shows as a blank's width of highlight.
+        if (layout_.endsLine(row) && end < text_.size() && from <= end && to > end)
+            painter.fillRect(
+                QRectF(kMargin + shaped.lineAt(0).naturalTextWidth(), y, blankWidth, rowHeight_),
+                palette().brush(QPalette::Highlight));
+        if (row == caretRow && caretShown_ && hasFocus())
+            shaped.drawCursor(&painter, at, static_cast<int>(caret_ - start), caretWidth);
+    }
+}
+
+void TMemo::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (viewport()->width() - 2 * kMargin == layoutWidth_) {
+        updateScrollRange();
+        return;
+    }
+    // The text at the top of the view stays there.
+    const qsizetype top = layout_.rowStart(firstRowShown());
+    layOut();
+    verticalScrollBar()->setValue(clampedToInt(layout_.rowAt(top)));
+}
+
+void TMemo::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        layOut();
+}
+
+void TMemo::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TMemo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(caretRect());
+    } else if (event->timerId() == dragScroll_.timerId()) {
+        dragAlong(viewport()->mapFromGlobal(QCursor::pos()));
+    } else if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TMemo::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlinking();
+    viewport()->update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
+    caretShown_ = false;
+    viewport()->update();
+}

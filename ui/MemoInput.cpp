@@ -1,0 +1,330 @@
+// TMemo's keys, mouse and input method: the caret's moves, the edits a key
+// makes, selecting with the mouse and the context menu.
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "Memo.h"
+
+namespace {
+
+// Text a key types: printable characters, not a shortcut's control code.
+bool isTyped(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    const bool control =
+        event.modifiers() & Qt::ControlModifier && !(event.modifiers() & Qt::AltModifier);
+    return !text.isEmpty() && !control
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+}  // namespace
+
+qsizetype TMemo::target(Move move) const
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype rows = fullRowsShown();
+    switch (move) {
+    case Move::NextChar:
+        return text_.nextCharacter(caret_);
+    case Move::PreviousChar:
+        return text_.previousCharacter(caret_);
+    case Move::NextWord:
+        return text_.nextWord(caret_);
+    case Move::PreviousWord:
+        return text_.previousWord(caret_);
+    case Move::NextRow:
+        return row + 1 < rowCount() ? positionInRow(row + 1, rowX_) : text_.size();
+    case Move::PreviousRow:
+        return row > 0 ? positionInRow(row - 1, rowX_) : 0;
+    case Move::NextPage:
+        return positionInRow(std::min(row + rows, rowCount() - 1), rowX_);
+    case Move::PreviousPage:
+        return positionInRow(std::max<qsizetype>(row - rows, 0), rowX_);
+    case Move::RowStart:
+        return layout_.rowStart(row);
+    case Move::RowEnd:
+        return layout_.rowLastPosition(row);
+    case Move::Start:
+        return 0;
+    case Move::End:
+        return text_.size();
+    }
+    return caret_;
+}
+
+bool TMemo::handleMoveKey(QKeyEvent* event)
+{
+    struct MoveKey {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool select;
+    };
+    using K = QKeySequence;
+    static const MoveKey kMoveKeys[] = {
+        {K::MoveToNextChar, Move::NextChar, false},
+        {K::SelectNextChar, Move::NextChar, true},
+        {K::MoveToPreviousChar, Move::PreviousChar, false},
+        {K::SelectPreviousChar, Move::PreviousChar, true},
+        {K::MoveToNextWord, Move::NextWord, false},
+        {K::SelectNextWord, Move::NextWord, true},
+        {K::MoveToPreviousWord, Move::PreviousWord, false},
+        {K::SelectPreviousWord, Move::PreviousWord, true},
+        {K::MoveToNextLine, Move::NextRow, false},
+        {K::SelectNextLine, Move::NextRow, true},
+        {K::MoveToPreviousLine, Move::PreviousRow, false},
+        {K::SelectPreviousLine, Move::PreviousRow, true},
+        {K::MoveToNextPage, Move::NextPage, false},
+        {K::SelectNextPage, Move::NextPage, true},
+        {K::MoveToPreviousPage, Move::PreviousPage, false},
+        {K::SelectPreviousPage, Move::PreviousPage, true},
+        {K::MoveToStartOfLine, Move::RowStart, false},
+        {K::SelectStartOfLine, Move::RowStart, true},
+        {K::MoveToEndOfLine, Move::RowEnd, false},
+        {K::SelectEndOfLine, Move::RowEnd, true},
+        {K::MoveToStartOfDocument, Move::Start, false},
+        {K::SelectStartOfDocument, Move::Start, true},
+        {K::MoveToEndOfDocument, Move::End, false},
+        {K::SelectEndOfDocument, Move::End, true},
+    };
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return true;
+    }
+    const auto* found = std::find_if(std::begin(kMoveKeys), std::end(kMoveKeys),
+                                     [event](const MoveKey& k) { return event->matches(k.key); });
+    if (found == std::end(kMoveKeys))
+        return false;
+    history_.seal();
+    // Up and Down, and the page keys, keep to the column where they started.
+    const bool byRows = found->move == Move::NextRow || found->move == Move::PreviousRow
+                        || found->move == Move::NextPage || found->move == Move::PreviousPage;
+    const qreal x = byRows ? (rowX_ >= 0 ? rowX_ : caretX()) : -1;
+    rowX_ = x;
+    const qsizetype rowBefore = layout_.rowAt(caret_);
+    moveCaret(target(found->move), found->select);
+    rowX_ = x;
+    if (found->move == Move::NextPage || found->move == Move::PreviousPage) {
+        // The view turns a page with the caret.
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + static_cast<int>(layout_.rowAt(caret_) - rowBefore));
+    }
+    if (found->select)
+        selectionToClipboard();
+    return true;
+}
+
+bool TMemo::handleEditKey(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return true;
+    }
+    if (readOnly_)
+        return false;
+    if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste(QClipboard::Clipboard);
+    else if (event->matches(QKeySequence::Undo))
+        undo();
+    else if (event->matches(QKeySequence::Redo))
+        redo();
+    else if (event->matches(QKeySequence::InsertParagraphSeparator)
+             || event->matches(QKeySequence::InsertLineSeparator))
+        replaceSelection(QStringLiteral("\n"), false);
+    else if (hasSelection()
+             && (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete)))
+        replaceSelection({}, false);
+    else if (event->matches(QKeySequence::DeleteStartOfWord))
+        eraseTo(text_.previousWord(caret_));
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        eraseTo(text_.nextWord(caret_));
+    else if (event->key() == Qt::Key_Backspace)
+        // One code point: a letter's marks go one by one, as typed.
+        eraseTo(caret_ > 1 && text_.at(caret_ - 1).isLowSurrogate()
+                        && text_.at(caret_ - 2).isHighSurrogate()
+                    ? caret_ - 2
+                    : std::max<qsizetype>(caret_ - 1, 0));
+    else if (event->matches(QKeySequence::Delete))
+        eraseTo(text_.nextCharacter(caret_));
+    else if (isTyped(*event))
+        replaceSelection(event->text(), true);
+    else
+        return false;
+    return true;
+}
+
+void TMemo::eraseTo(qsizetype other)
+{
+    if (other != caret_)
+        replace(std::min(other, caret_), std::max(other, caret_), {}, true);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Everything else (Escape, Enter in a read-only box) is the window's.
+    event->setAccepted(handleMoveKey(event) || handleEditKey(event));
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0 && !hasSelection()) {
+            const qsizetype from =
+                std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
+            anchor_ = std::min(from + event->replacementLength(), text_.size());
+            caret_ = from;
+        }
+        replaceSelection(event->commitString(), true);
+    }
+    event->accept();
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The surrounding text is the caret's row: a line may be megabytes long.
+    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype start = layout_.rowStart(row);
+    const qsizetype end = layout_.rowEnd(row);
+    switch (query) {
+    case Qt::ImEnabled:
+        return !readOnly_;
+    case Qt::ImCursorRectangle:
+        return QRectF(caretRect().translated(viewport()->pos()));
+    case Qt::ImFont:
+        return layout_.font();
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImCursorPosition:
+        return static_cast<int>(caret_ - start);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(anchor_, start, end) - start);
+    case Qt::ImSurroundingText:
+        return rowText(row);
+    case Qt::ImCurrentSelection:
+        return text_
+            .slice(std::clamp(std::min(anchor_, caret_), start, end),
+                   std::clamp(std::max(anchor_, caret_), start, end))
+            .toString();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    history_.seal();
+    if (event->button() == Qt::LeftButton) {
+        const qsizetype at = positionAt(point);
+        if (tripleClick_.isActive()
+            && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+            // A third click selects the whole line, its line end included.
+            const qsizetype line = text_.lineAt(at);
+            anchor_ = text_.lineStart(line);
+            moveCaret(std::min(text_.lineEnd(line) + 1, text_.size()), true);
+            tripleClick_.stop();
+        } else {
+            moveCaret(at, event->modifiers() & Qt::ShiftModifier);
+        }
+        dragging_ = true;
+    } else if (event->button() == Qt::MiddleButton && !readOnly_
+               && QGuiApplication::clipboard()->supportsSelection()) {
+        moveCaret(positionAt(point), false);
+        paste(QClipboard::Selection);
+    }
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint point = event->position().toPoint();
+    // Above or below the view, the text scrolls by itself while held.
+    if (point.y() < 0 || point.y() >= viewport()->height())
+        dragScroll_.start(50, this);
+    else
+        dragScroll_.stop();
+    dragAlong(point);
+}
+
+void TMemo::dragAlong(const QPoint& point)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (point.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (point.y() >= viewport()->height())
+        bar->setValue(bar->value() + 1);
+    moveCaret(positionAt(point), true);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    dragScroll_.stop();
+    selectionToClipboard();
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    const qsizetype at = positionAt(point);
+    anchor_ = text_.runStart(at);
+    moveCaret(text_.runEnd(at), true);
+    selectionToClipboard();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = point;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* TMemo::makeContextMenu()
+{
+    using K = QKeySequence;
+    // The texts of Qt's own text boxes, so that a Qt translation applies.
+    auto* menu = new QMenu(this);
+    const auto add = [this, menu](const char* text, QKeySequence::StandardKey key, bool enabled,
+                                  auto action) {
+        QString caption = QCoreApplication::translate("QWidgetTextControl", text);
+        if (key != QKeySequence::UnknownKey)
+            caption += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+        menu->addAction(caption, this, action)->setEnabled(enabled);
+    };
+    const bool selection = hasSelection();
+    if (!readOnly_) {
+        add("&Undo", K::Undo, history_.canUndo(), [this] { undo(); });
+        add("&Redo", K::Redo, history_.canRedo(), [this] { redo(); });
+        menu->addSeparator();
+        add("Cu&t", K::Cut, selection, [this] { cut(); });
+    }
+    add("&Copy", K::Copy, selection, [this] { copy(); });
+    if (!readOnly_) {
+        add("&Paste", K::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+            [this] { paste(QClipboard::Clipboard); });
+        add("Delete", K::UnknownKey, selection, [this] { replaceSelection({}, false); });
+    }
+    menu->addSeparator();
+    add("Select All", K::SelectAll, text_.size() > 0, [this] { selectAll(); });
+    return menu;
+}
