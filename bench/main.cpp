@@ -10,6 +10,7 @@
 
 #include "BenchDatabase.h"
 #include "QueryFigures.h"
+#include "TextFigures.h"
 #include "UiFigures.h"
 
 namespace {
@@ -21,6 +22,7 @@ int runBenchmark(int argc, char** argv)
     parser.setApplicationDescription("Measures the data path of lekerdez.");
     parser.addHelpOption();
     parser.addOption({"quick", "A smaller run (200,000 rows, fewer repetitions)."});
+    parser.addOption({"text", "Only the figures of the text boxes."});
     parser.addOption(
         {"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
     parser.process(app);
@@ -28,14 +30,17 @@ int runBenchmark(int argc, char** argv)
     const bool quick = parser.isSet("quick");
     const bench::Sizes sizes{quick ? 200000 : 1000000, 1000, quick ? 3 : 5};
     const auto folder = parser.value("data").toStdString();
-    const auto bigDb = bench::benchDatabase(folder, sizes.bigRows);
-    const auto smallDb = bench::benchDatabase(folder, sizes.smallRows);
 
     bench::Report report;
-    bench::queryFigures(report, bigDb, smallDb, sizes);
-    bench::gridFigure(report, bigDb, sizes.repetitions);
-    bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
-                       bench::demoDatabase(folder), quick ? 5 : 10);
+    if (!parser.isSet("text")) {
+        const auto bigDb = bench::benchDatabase(folder, sizes.bigRows);
+        const auto smallDb = bench::benchDatabase(folder, sizes.smallRows);
+        bench::queryFigures(report, bigDb, smallDb, sizes);
+        bench::gridFigure(report, bigDb, sizes.repetitions);
+        bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
+                           bench::demoDatabase(folder), quick ? 5 : 10);
+    }
+    bench::textFigures(report, bench::blobDatabase(folder), sizes.repetitions);
     std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
     return report.allPassed() ? 0 : 1;
 }

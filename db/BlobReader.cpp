@@ -26,6 +26,20 @@ public:
     OpenBlob(const OpenBlob&) = delete;
     OpenBlob& operator=(const OpenBlob&) = delete;
 
+    // The blob's length in bytes as the server gives it; 0 when it does not.
+    std::size_t totalLength()
+    {
+        const char items[] = {isc_info_blob_total_length, isc_info_end};
+        char reply[32] = {};
+        ISC_STATUS_ARRAY status{};
+        api_.blob_info(status, &handle_, sizeof items, items, sizeof reply, reply);
+        check(status, "isc_blob_info");
+        if (reply[0] != isc_info_blob_total_length)
+            return 0;
+        const short length = static_cast<short>(api_.vax_integer(reply + 1, 2));
+        return static_cast<std::size_t>(api_.vax_integer(reply + 3, length));
+    }
+
     // Appends the next piece to out; false at the end of the blob.
     bool readInto(std::string& out)
     {
@@ -51,6 +65,9 @@ std::string readBlob(isc_db_handle database, isc_tr_handle transaction, const Bl
 {
     OpenBlob open(database, transaction, blob);
     std::string content;
+    // Grown piece by piece, a blob of tens of MiB would be copied over and
+    // over, each time into memory the system has to hand out afresh.
+    content.reserve(open.totalLength());
     while (open.readInto(content)) {}
     return content;
 }

@@ -217,10 +217,20 @@ std::string utf8OrLatin1(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes)
-        appendUtf8(out, static_cast<unsigned char>(c));
+    // Sized once and filled in place: a binary blob may be tens of MiB.
+    const auto high = std::count_if(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::string out(bytes.size() + static_cast<std::size_t>(high), '\0');
+    char* next = out.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            *next++ = c;
+        } else {
+            *next++ = static_cast<char>(0xC0 | (byte >> 6));
+            *next++ = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
     return out;
 }
 
@@ -457,6 +467,13 @@ std::string decodeToUtf8(int charsetId, std::string_view bytes)
     }
     const iconv_t cd = decoder(*info);
     return cd ? decodeMultiByte(cd, bytes) : utf8OrLatin1(bytes);
+}
+
+std::string decodeOwnedToUtf8(int charsetId, std::string&& bytes)
+{
+    if (keepsBytes(findById(charsetId)) && isValidUtf8(bytes))
+        return std::move(bytes);
+    return decodeToUtf8(charsetId, std::string_view(bytes));
 }
 
 std::string encodeFromUtf8(std::string_view charsetName, std::string_view utf8)

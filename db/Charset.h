@@ -21,6 +21,10 @@ int bytesPerCharacter(int charsetId);
 // unknown sets: UTF-8 when the bytes are valid UTF-8, else Latin-1. Invalid
 // bytes of a known set become U+FFFD; never throws.
 std::string decodeToUtf8(int charsetId, std::string_view bytes);
+// decodeToUtf8 for bytes the caller gives up: bytes that are their own
+// UTF-8 (valid UTF-8 in NONE, OCTETS, UTF8, UNICODE_FSS or an unknown set)
+// come back as they are instead of as a copy.
+std::string decodeOwnedToUtf8(int charsetId, std::string&& bytes);
 
 // Encodes UTF-8 text into the character set named as Firebird names it
 // ("WIN1250", "UTF8", "NONE", ...). NONE, OCTETS, UTF8, UNICODE_FSS and

@@ -313,7 +313,7 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
     const TField& field = fields_[static_cast<std::size_t>(column)];
     if (field.dataType() != FieldType::Memo)
         return content;
-    return decodeToUtf8(field.charsetId(), content);
+    return decodeOwnedToUtf8(field.charsetId(), std::move(content));
 }
 
 std::string TIBQuery::blobText(int column, const BlobId& blob) const
@@ -321,7 +321,7 @@ std::string TIBQuery::blobText(int column, const BlobId& blob) const
     std::string content = blobContent(column, blob);
     if (fields_[static_cast<std::size_t>(column)].dataType() == FieldType::Memo)
         return content;
-    return decodeToUtf8(charset::kNone, content);
+    return decodeOwnedToUtf8(charset::kNone, std::move(content));
 }
 
 void TIBQuery::addListener(TIBQueryListener* listener)

@@ -46,16 +46,14 @@ void TMemo::setPlainText(const QString& text)
     viewport()->update();
 }
 
-void TMemo::appendPlainText(const QString& text)
+void TMemo::appendPlainText(QString text)
 {
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
-    const qsizetype from = text_.size();
-    const QString lines = withLineFeeds(text);
-    const MemoEdit edit = text_.append(lines);
+    const MemoEdit edit = text_.append(withLineFeeds(std::move(text)));
     if (!readOnly_)
-        history_.record({from, text_.size() - from, {}}, false);
-    followEdit(edit, from, 0, text_.size() - from);
+        history_.record({edit.position, edit.inserted, {}}, false);
+    followEdit(edit);
     if (following)
         bar->setValue(bar->maximum());
 }
@@ -74,22 +72,21 @@ QString TMemo::rowText(qsizetype row) const
 
 QString TMemo::change(qsizetype from, qsizetype to, QStringView text)
 {
-    QString removed = text_.slice(from, to).toString();
-    const MemoEdit edit = text_.replace(from, to, text);
-    followEdit(edit, from, to - from, text.size());
+    QString removed = text_.copy(from, to);
+    followEdit(text_.replace(from, to, text));
     return removed;
 }
 
-void TMemo::followEdit(const MemoEdit& edit, qsizetype from, qsizetype removed, qsizetype inserted)
+void TMemo::followEdit(const MemoEdit& edit)
 {
     layout_.update(edit);
     // Positions after the edit move with their text; those inside it go to
     // its end.
     for (qsizetype* position : {&caret_, &anchor_}) {
-        if (*position >= from + removed)
-            *position += edit.shift;
-        else if (*position > from)
-            *position = from + inserted;
+        if (*position >= edit.position + edit.removed)
+            *position += edit.inserted - edit.removed;
+        else if (*position > edit.position)
+            *position = edit.position + edit.inserted;
     }
     rowX_ = -1;
     updateScrollRange();
@@ -158,7 +155,7 @@ void TMemo::selectAll()
 
 QString TMemo::selectedText() const
 {
-    return text_.slice(std::min(anchor_, caret_), std::max(anchor_, caret_)).toString();
+    return text_.copy(std::min(anchor_, caret_), std::max(anchor_, caret_));
 }
 
 void TMemo::selectionToClipboard() const

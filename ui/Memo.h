@@ -38,7 +38,7 @@ public:
     void setPlainText(const QString& text);
     // Adds text as new last lines; into an empty box, as its first. A view
     // scrolled to the end follows the new end. Can be undone.
-    void appendPlainText(const QString& text);
+    void appendPlainText(QString text);
     void clear() { setPlainText({}); }
 
     bool isReadOnly() const { return readOnly_; }
@@ -85,7 +85,7 @@ private:
     // it returns what it removed. The user's edits go through replace, which
     // keeps the undo history.
     QString change(qsizetype from, qsizetype to, QStringView text);
-    void followEdit(const MemoEdit& edit, qsizetype from, qsizetype removed, qsizetype inserted);
+    void followEdit(const MemoEdit& edit);
     void replace(qsizetype from, qsizetype to, const QString& text, bool typed);
     void replaceSelection(const QString& text, bool typed);
     void eraseTo(qsizetype other);

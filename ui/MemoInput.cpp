@@ -232,9 +232,8 @@ void TMemo::mousePressEvent(QMouseEvent* event)
         if (tripleClick_.isActive()
             && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
             // A third click selects the whole line, its line end included.
-            const qsizetype line = text_.lineAt(at);
-            anchor_ = text_.lineStart(line);
-            moveCaret(std::min(text_.lineEnd(line) + 1, text_.size()), true);
+            anchor_ = text_.lineStart(at);
+            moveCaret(std::min(text_.lineEnd(at) + 1, text_.size()), true);
             tripleClick_.stop();
         } else {
             moveCaret(at, event->modifiers() & Qt::ShiftModifier);

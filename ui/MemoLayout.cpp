@@ -15,8 +15,6 @@ constexpr qreal kTabStop = 80;
 // without bound, and shaping a row is linear in its length.
 constexpr qsizetype kMaxRowLength = 1024;
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
 QChar shownChar(QChar c)
 {
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar(u' ') : c;
@@ -42,33 +40,38 @@ void MemoLayout::layOut(const QFont& font, qreal width)
     font_.setKerning(false);
     metrics_ = std::make_unique<QFontMetricsF>(font_);
     width_ = width;
-    bmpAdvances_.assign(0x10000, std::numeric_limits<float>::quiet_NaN());
+    bmpAdvances_.assign(0x10000, -1);
     otherAdvances_.clear();
+    widestAscii_ = 0;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        widestAscii_ = std::max(widestAscii_, measure(c));
     shaped_.clear();
-    starts_.clear();
-    starts_.reserve(text_.lineCount());
-    for (qsizetype line = 0; line < text_.lineCount(); ++line)
-        wrapLine(text_.lineStart(line), text_.lineEnd(line), starts_);
+    starts_ = {};
+    wrapLines(0, text_.size(), starts_);
 }
 
 void MemoLayout::update(const MemoEdit& edit)
 {
     shaped_.clear();
-    const auto first =
-        std::lower_bound(starts_.begin(), starts_.end(), text_.lineStart(edit.firstLine));
-    // The first row after the edited lines, found by where it started
-    // before the edit.
-    const qsizetype nextLine = edit.firstLine + edit.insertedBreaks + 1;
+    // The edited lines, from the start of the first to the end of the last.
+    const qsizetype from = text_.lineStart(edit.position);
+    const qsizetype to = text_.lineEnd(edit.position + edit.inserted);
+    const qsizetype shift = edit.inserted - edit.removed;
+    const auto first = std::lower_bound(starts_.begin(), starts_.end(), from);
+    // The rows that follow started one line feed later before the edit.
     const auto last =
-        nextLine < text_.lineCount()
-            ? std::lower_bound(first, starts_.end(), text_.lineStart(nextLine) - edit.shift)
-            : starts_.end();
+        to < text_.size() ? std::lower_bound(first, starts_.end(), to + 1 - shift) : starts_.end();
     for (auto it = last; it != starts_.end(); ++it)
-        *it += edit.shift;
+        *it += shift;
 
+    if (last == starts_.end()) {
+        // Text added at the end (a pick, the log) wraps straight into place.
+        starts_.erase(first, last);
+        wrapLines(from, to, starts_);
+        return;
+    }
     std::vector<qsizetype> rows;
-    for (qsizetype line = edit.firstLine; line < nextLine; ++line)
-        wrapLine(text_.lineStart(line), text_.lineEnd(line), rows);
+    wrapLines(from, to, rows);
     const auto at = first - starts_.begin();
     const auto old = last - first;
     const auto fresh = static_cast<qsizetype>(rows.size());
@@ -123,49 +126,88 @@ const QTextLayout& MemoLayout::shaped(qsizetype row)
     return *layout;
 }
 
-void MemoLayout::wrapLine(qsizetype from, qsizetype to, std::vector<qsizetype>& rows)
+void MemoLayout::wrapLines(qsizetype from, qsizetype to, std::vector<qsizetype>& rows)
+{
+    // A row per line at least: room for many lines at once rather than by
+    // repeated doubling, still doubling for a line at a time.
+    const auto needed = rows.size() + static_cast<std::size_t>(text_.lineFeeds(from, to)) + 1;
+    if (needed > rows.capacity())
+        rows.reserve(std::max(needed, 2 * rows.capacity()));
+    for (qsizetype start = from;;) {
+        const qsizetype end = text_.lineEnd(start);
+        wrapLine(start, text_.slice(start, end), rows);
+        if (end >= to)
+            return;
+        start = end + 1;
+    }
+}
+
+void MemoLayout::wrapLine(qsizetype from, QStringView line, std::vector<qsizetype>& rows)
 {
     rows.push_back(from);
-    qsizetype rowStart = from;
-    qsizetype afterBlank = from;  // where the row may break, after its last blank
+    if (fitsAsPrintableAscii(line))
+        return;
+    const QChar* const text = line.data();
+    const qsizetype length = line.size();
+    qsizetype rowStart = 0;
+    qsizetype afterBlank = 0;  // where the row may break, after its last blank
     qreal x = 0;
-    for (qsizetype at = from; at < to;) {
-        const QChar c = text_.at(at);
-        const qsizetype length =
-            c.isHighSurrogate() && at + 1 < to && text_.at(at + 1).isLowSurrogate() ? 2 : 1;
-        const qreal w = c == u'\t' ? kTabStop - std::fmod(x, kTabStop) : advance(at, length);
+    for (qsizetype at = 0; at < length;) {
+        const char16_t c = text[at].unicode();
+        const bool blank = c == u' ' || c == u'\t';
+        qsizetype units = 1;
+        qreal w;
+        if (c == u'\t') {
+            w = kTabStop - std::fmod(x, kTabStop);
+        } else if (QChar::isHighSurrogate(c) && at + 1 < length
+                   && QChar::isLowSurrogate(text[at + 1].unicode())) {
+            units = 2;
+            w = pairAdvance(QChar::surrogateToUcs4(c, text[at + 1].unicode()));
+        } else {
+            w = bmpAdvances_[c];
+            if (w < 0)
+                w = measure(c);
+        }
         // Blanks may hang past the edge, as in any word wrap.
-        const bool full = at - rowStart >= kMaxRowLength || (!isBlank(c) && x + w > width_);
+        const bool full = at - rowStart >= kMaxRowLength || (!blank && x + w > width_);
         if (full && at > rowStart) {
             qsizetype next = afterBlank > rowStart ? afterBlank : at;
             // A mark stays with the character it belongs to.
-            while (next - 1 > rowStart && text_.at(next).isMark())
+            while (next - 1 > rowStart && text[next].isMark())
                 --next;
-            rows.push_back(next);
+            rows.push_back(from + next);
             rowStart = afterBlank = at = next;
             x = 0;
             continue;
         }
         x += w;
-        at += length;
-        if (isBlank(c))
+        at += units;
+        if (blank)
             afterBlank = at;
     }
 }
 
-qreal MemoLayout::advance(qsizetype at, qsizetype length)
+bool MemoLayout::fitsAsPrintableAscii(QStringView line) const
 {
-    const QChar c = text_.at(at);
-    if (length == 1) {
-        float& known = bmpAdvances_[c.unicode()];
-        if (std::isnan(known))
-            known = static_cast<float>(metrics_->horizontalAdvance(shownChar(c)));
-        return known;
-    }
-    const char32_t code = QChar::surrogateToUcs4(c, text_.at(at + 1));
+    // Most lines of a script or of a value picked in lines are short and
+    // plain: they need no character's own advance.
+    if (line.size() * widestAscii_ > width_)
+        return false;
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+}
+
+qreal MemoLayout::measure(char16_t c)
+{
+    const float advance = static_cast<float>(metrics_->horizontalAdvance(shownChar(QChar(c))));
+    bmpAdvances_[c] = advance;
+    return advance;
+}
+
+qreal MemoLayout::pairAdvance(char32_t code)
+{
     auto known = otherAdvances_.constFind(code);
     if (known == otherAdvances_.cend())
-        known = otherAdvances_.insert(
-            code, metrics_->horizontalAdvance(text_.slice(at, at + 2).toString()));
+        known =
+            otherAdvances_.insert(code, metrics_->horizontalAdvance(QString::fromUcs4(&code, 1)));
     return *known;
 }

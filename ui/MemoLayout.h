@@ -56,15 +56,22 @@ public:
     const QTextLayout& shaped(qsizetype row);
 
 private:
-    void wrapLine(qsizetype from, qsizetype to, std::vector<qsizetype>& rows);
-    qreal advance(qsizetype at, qsizetype length);
+    // Rows of the lines in [from, to), which starts a line and ends one.
+    void wrapLines(qsizetype from, qsizetype to, std::vector<qsizetype>& rows);
+    // Rows of line, which starts at from.
+    void wrapLine(qsizetype from, QStringView line, std::vector<qsizetype>& rows);
+    bool fitsAsPrintableAscii(QStringView line) const;
+    // The advance of a character not measured yet, now remembered.
+    qreal measure(char16_t c);
+    qreal pairAdvance(char32_t code);
 
     const MemoText& text_;
     QFont font_;
     std::unique_ptr<QFontMetricsF> metrics_;
     qreal width_ = 0;
     std::vector<qsizetype> starts_;
-    std::vector<float> bmpAdvances_;
+    std::vector<float> bmpAdvances_;  // -1 until measured
+    qreal widestAscii_ = 0;
     QHash<char32_t, qreal> otherAdvances_;
     QHash<qsizetype, std::shared_ptr<QTextLayout>> shaped_;
 };

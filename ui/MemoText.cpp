@@ -8,6 +8,8 @@ namespace {
 
 // Enough for any character with its marks; a longer cluster is split.
 constexpr qsizetype kClusterReach = 64;
+// Text added at the end from this length on keeps its own string.
+constexpr qsizetype kOwnPiece = 64 * 1024;
 
 enum class Kind { Blank, Word, Sign };
 
@@ -44,11 +46,67 @@ QString withLineFeeds(QString text)
     return text;
 }
 
-MemoText::MemoText() : starts_{0} {}
+MemoText::MemoText() : pieces_(1), starts_{0} {}
 
-qsizetype MemoText::lineAt(qsizetype position) const
+std::size_t MemoText::pieceAt(qsizetype position) const
 {
-    return std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin() - 1;
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), position)
+                                    - starts_.begin() - 1);
+}
+
+QChar MemoText::at(qsizetype position) const
+{
+    const std::size_t piece = pieceAt(position);
+    const qsizetype local = position - starts_[piece];
+    return local < pieces_[piece].size() ? pieces_[piece].at(local) : QChar(u'\n');
+}
+
+QString MemoText::text() const { return pieces_.size() == 1 ? pieces_.front() : copy(0, size()); }
+
+QString MemoText::copy(qsizetype from, qsizetype to) const
+{
+    QString part;
+    part.reserve(to - from);
+    for (std::size_t piece = pieceAt(from); from < to; ++piece) {
+        const qsizetype end = std::min(to, pieceEnd(piece));
+        part += slice(from, end);
+        if (end < to)
+            part += u'\n';
+        from = end + 1;
+    }
+    return part;
+}
+
+QStringView MemoText::slice(qsizetype from, qsizetype to) const
+{
+    const std::size_t piece = pieceAt(from);
+    return QStringView(pieces_[piece]).sliced(from - starts_[piece], to - from);
+}
+
+qsizetype MemoText::lineFeeds(qsizetype from, qsizetype to) const
+{
+    qsizetype count = 0;
+    for (std::size_t piece = pieceAt(from); from < to; ++piece) {
+        const qsizetype end = std::min(to, pieceEnd(piece));
+        count += slice(from, end).count(u'\n') + (end < to ? 1 : 0);
+        from = end + 1;
+    }
+    return count;
+}
+
+qsizetype MemoText::lineStart(qsizetype position) const
+{
+    // A piece starts a line.
+    const std::size_t piece = pieceAt(position);
+    const QStringView before = QStringView(pieces_[piece]).first(position - starts_[piece]);
+    return starts_[piece] + before.lastIndexOf(u'\n') + 1;
+}
+
+qsizetype MemoText::lineEnd(qsizetype position) const
+{
+    const std::size_t piece = pieceAt(position);
+    const qsizetype feed = pieces_[piece].indexOf(u'\n', position - starts_[piece]);
+    return feed < 0 ? pieceEnd(piece) : starts_[piece] + feed;
 }
 
 qsizetype MemoText::nextCharacter(qsizetype position) const
@@ -57,7 +115,7 @@ qsizetype MemoText::nextCharacter(qsizetype position) const
         return size();
     if (at(position) == u'\n')
         return position + 1;
-    const qsizetype end = std::min(lineEnd(lineAt(position)), position + kClusterReach);
+    const qsizetype end = std::min(lineEnd(position), position + kClusterReach);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, slice(position, end));
     return position + std::max<qsizetype>(1, clusters.toNextBoundary());
 }
@@ -68,7 +126,7 @@ qsizetype MemoText::previousCharacter(qsizetype position) const
         return 0;
     if (at(position - 1) == u'\n')
         return position - 1;
-    const qsizetype start = std::max(lineStart(lineAt(position)), position - kClusterReach);
+    const qsizetype start = std::max(lineStart(position), position - kClusterReach);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, slice(start, position));
     clusters.toEnd();
     const qsizetype boundary = clusters.toPreviousBoundary();
@@ -103,12 +161,12 @@ qsizetype MemoText::previousWord(qsizetype position) const
 
 qsizetype MemoText::runStart(qsizetype position) const
 {
-    const qsizetype line = lineAt(position);
-    const qsizetype start = lineStart(line);
-    qsizetype p = std::min(position, lineEnd(line));
-    if (p == lineEnd(line) && p > start)
+    const qsizetype start = lineStart(position);
+    const qsizetype end = lineEnd(position);
+    qsizetype p = std::min(position, end);
+    if (p == end && p > start)
         --p;
-    if (p == lineEnd(line))
+    if (p == end)
         return p;
     const Kind kind = kindOf(at(p));
     while (p > start && kindOf(at(p - 1)) == kind)
@@ -119,7 +177,7 @@ qsizetype MemoText::runStart(qsizetype position) const
 qsizetype MemoText::runEnd(qsizetype position) const
 {
     const qsizetype start = runStart(position);
-    const qsizetype end = lineEnd(lineAt(position));
+    const qsizetype end = lineEnd(position);
     if (start == end)
         return end;
     const Kind kind = kindOf(at(start));
@@ -131,48 +189,44 @@ qsizetype MemoText::runEnd(qsizetype position) const
 
 void MemoText::assign(QString text)
 {
-    text_ = std::move(text);
+    pieces_.assign(1, std::move(text));
     starts_.assign(1, 0);
-    indexLines(1, 0, size());
 }
 
 MemoEdit MemoText::replace(qsizetype from, qsizetype to, QStringView text)
 {
-    MemoEdit edit;
-    edit.firstLine = lineAt(from);
-    const qsizetype lastLine = lineAt(to);
-    edit.removedBreaks = lastLine - edit.firstLine;
-    edit.shift = text.size() - (to - from);
-    text_.replace(from, to - from, text.data(), text.size());
-
-    // Lines after the edit keep their starts, moved; the edit's own line
-    // feeds are found again.
-    const auto firstRemoved = starts_.begin() + edit.firstLine + 1;
-    const auto after = starts_.erase(firstRemoved, firstRemoved + edit.removedBreaks);
-    for (auto it = after; it != starts_.end(); ++it)
-        *it += edit.shift;
-    const qsizetype before = lineCount();
-    indexLines(edit.firstLine + 1, from, from + text.size());
-    edit.insertedBreaks = lineCount() - before;
-    return edit;
+    const std::size_t piece = pieceAt(from);
+    join(piece, pieceAt(to));
+    pieces_[piece].replace(from - starts_[piece], to - from, text.data(), text.size());
+    const qsizetype shift = text.size() - (to - from);
+    for (std::size_t next = piece + 1; next < starts_.size(); ++next)
+        starts_[next] += shift;
+    return {from, to - from, text.size()};
 }
 
-MemoEdit MemoText::append(QStringView text)
+MemoEdit MemoText::append(QString text)
 {
     const qsizetype from = size();
-    const qsizetype before = lineCount();
-    if (from > 0)
-        text_ += u'\n';
-    text_ += text;
-    indexLines(before, from, size());
-    return {before - 1, 0, lineCount() - before, size() - from};
+    if (from == 0) {
+        pieces_.back() = std::move(text);
+    } else if (text.size() >= kOwnPiece || pieces_.back().size() >= kOwnPiece) {
+        starts_.push_back(from + 1);
+        pieces_.push_back(std::move(text));
+    } else {
+        pieces_.back() += u'\n';
+        pieces_.back() += text;
+    }
+    return {from, 0, size() - from};
 }
 
-void MemoText::indexLines(qsizetype fromLine, qsizetype from, qsizetype to)
+void MemoText::join(std::size_t first, std::size_t last)
 {
-    std::vector<qsizetype> found;
-    const QStringView part = slice(from, to);
-    for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
-        found.push_back(from + at + 1);
-    starts_.insert(starts_.begin() + fromLine, found.begin(), found.end());
+    if (first == last)
+        return;
+    QString joined = copy(starts_[first], pieceEnd(last));
+    pieces_[first] = std::move(joined);
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                  pieces_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                  starts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }

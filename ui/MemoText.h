@@ -1,52 +1,53 @@
 #pragma once
-// The text of a memo box: its lines as typed, held as one string with a line
-// feed between two lines, and the position where each line starts.
+// The text of a memo box: its lines as typed, a line feed between two lines.
 // Positions count UTF-16 code units. Every character other than the line
 // feed is kept as it stands: a no-break space or a line separator (U+2028)
 // is part of its line.
+//
+// The text is held in pieces with a line feed between two pieces: a big
+// value added at the end keeps its own string as a piece of its own instead
+// of being copied after the rest, which for a value of tens of MiB costs
+// longer than reading it. Lines are found by looking for line feeds around
+// a position rather than kept in an index: a value picked in short lines
+// would otherwise cost another quarter of its size, and an edit only ever
+// needs its own line.
 
 #include <vector>
 
 #include <QString>
 #include <QStringView>
 
-// What one edit changed: the lines from firstLine, which held removedBreaks
-// line feeds before the edit, now hold insertedBreaks; what followed them
-// moved by shift positions.
+// One edit: at position, removed characters gave way to inserted ones.
 struct MemoEdit {
-    qsizetype firstLine = 0;
-    qsizetype removedBreaks = 0;
-    qsizetype insertedBreaks = 0;
-    qsizetype shift = 0;
+    qsizetype position = 0;
+    qsizetype removed = 0;
+    qsizetype inserted = 0;
 };
 
-// text with every CR LF and every lone CR made a line feed, the line ends
-// MemoText holds.
+// text with every CR LF and every lone CR made a line feed, the line end
+// MemoText holds. Works in place when text is not shared.
 QString withLineFeeds(QString text);
 
 class MemoText {
 public:
-    // One empty line.
+    // No text: one empty line.
     MemoText();
 
-    const QString& text() const { return text_; }
-    qsizetype size() const { return text_.size(); }
-    QChar at(qsizetype position) const { return text_.at(position); }
-    QStringView slice(qsizetype from, qsizetype to) const
-    {
-        return QStringView(text_).sliced(from, to - from);
-    }
+    qsizetype size() const { return pieceEnd(pieces_.size() - 1); }
+    QChar at(qsizetype position) const;
+    // The whole text.
+    QString text() const;
+    // [from, to), anywhere.
+    QString copy(qsizetype from, qsizetype to) const;
+    // [from, to) within one line, its line feed left out.
+    QStringView slice(qsizetype from, qsizetype to) const;
+    // How many line feeds [from, to) holds.
+    qsizetype lineFeeds(qsizetype from, qsizetype to) const;
 
-    // Always at least one.
-    qsizetype lineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype lineStart(qsizetype line) const { return starts_[line]; }
-    // Where line ends, before its line feed.
-    qsizetype lineEnd(qsizetype line) const
-    {
-        return line + 1 < lineCount() ? starts_[line + 1] - 1 : size();
-    }
-    // The line that holds position; a line feed belongs to the line it ends.
-    qsizetype lineAt(qsizetype position) const;
+    // Where the line that holds position starts, and where it ends (before
+    // its line feed). A line feed belongs to the line it ends.
+    qsizetype lineStart(qsizetype position) const;
+    qsizetype lineEnd(qsizetype position) const;
 
     // Where the caret goes from position: past one character (a surrogate
     // pair or a letter with its marks is one), or past a line end.
@@ -65,13 +66,16 @@ public:
     void assign(QString text);
     // Replaces [from, to) with text, whose lines end in a line feed alone.
     MemoEdit replace(qsizetype from, qsizetype to, QStringView text);
-    // Adds text's lines after the last line; an empty text takes them as
-    // its first.
-    MemoEdit append(QStringView text);
+    // Adds text's lines after the last line (into no text, as its first).
+    MemoEdit append(QString text);
 
 private:
-    void indexLines(qsizetype fromLine, qsizetype from, qsizetype to);
+    // The piece that holds position, the line feed after it included.
+    std::size_t pieceAt(qsizetype position) const;
+    qsizetype pieceEnd(std::size_t piece) const { return starts_[piece] + pieces_[piece].size(); }
+    // Makes pieces first to last one piece.
+    void join(std::size_t first, std::size_t last);
 
-    QString text_;
-    std::vector<qsizetype> starts_;
+    std::vector<QString> pieces_;
+    std::vector<qsizetype> starts_;  // where each piece starts
 };

@@ -96,6 +96,23 @@ TEST(Charset, NoneOctetsAndUnknownFallBackToLatin1)
     }
 }
 
+// Bytes given up decode as the same bytes borrowed do; bytes that are their
+// own UTF-8 keep their buffer, so a blob of tens of MiB is not copied.
+TEST(Charset, OwnedBytesDecodeAsBorrowedOnes)
+{
+    for (int id : {db::charset::kNone, db::charset::kOctets, db::charset::kUtf8,
+                   db::charset::kUnicodeFss, db::charset::kWin1250, 200}) {
+        for (const std::string& bytes : {kHungarian, std::string("\xc1rv\xedz"),
+                                         std::string("ab\xff"), std::string("a\0b", 3)}) {
+            SCOPED_TRACE(std::to_string(id) + ": " + bytes);
+            EXPECT_EQ(db::decodeOwnedToUtf8(id, std::string(bytes)), decodeToUtf8(id, bytes));
+        }
+    }
+    std::string blob(100000, 'x');
+    const char* buffer = blob.data();
+    EXPECT_EQ(db::decodeOwnedToUtf8(db::charset::kUtf8, std::move(blob)).data(), buffer);
+}
+
 TEST(Charset, InvalidBytesBecomeReplacementCharacters)
 {
     const std::string r = kReplacement;

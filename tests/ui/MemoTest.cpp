@@ -1,0 +1,249 @@
+// The two text boxes in the window, as the user works them: a MiB pasted as
+// one line wraps at the editor's width and reads, selects, copies and runs
+// as typed; Enter and undo; the read-only log that can still be selected and
+// copied; characters that only look like blanks or line ends reach the
+// server and the log as they stand.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+#include "BoxCatcher.h"
+#include "WindowKit.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+constexpr qsizetype kMiB = 1024 * 1024;
+
+QString hexText(qsizetype length)
+{
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        text += QLatin1Char("0123456789ABCDEF"[(i * 7) % 16]);
+    return text;
+}
+
+QString rowsText(const TMemo& box, qsizetype from, qsizetype to)
+{
+    QString text;
+    for (qsizetype row = from; row < to; ++row)
+        text += box.rowText(row);
+    return text;
+}
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+void pasteInto(TMemo& box, const QString& text)
+{
+    box.clear();
+    box.setFocus();
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The height of a row of text in box.
+int rowHeight(const TMemo& box) { return QFontMetrics(box.font()).height(); }
+
+}  // namespace
+
+class MemoTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        database_ = std::make_unique<ScratchDatabase>(
+            1, "NONE", "create table t (id integer, name varchar(20) character set utf8);");
+        database_->isql(QStringLiteral("insert into t values (1, 'a\u00A0b');\n"
+                                       "insert into t values (2, 'c\u2028d');\ncommit;")
+                            .toStdString(),
+                        "UTF8");
+        form_ = openWindow(database_->settings());
+    }
+    void cleanup()
+    {
+        form_.reset();
+        database_.reset();
+    }
+
+    // Regression: a pasted line of a MiB without a break opportunity froze
+    // the window for minutes while Qt's layout wrapped it. Its rows are the
+    // line, cut where a row is full; the box never scrolls sideways.
+    void longLineWrapsAsTyped()
+    {
+        TMemo& editor = *form_->Memo2;
+        const QString line = hexText(kMiB);
+        pasteInto(editor, line);
+        QCOMPARE(editor.toPlainText(), line);
+        QVERIFY(editor.rowCount() > 1000);
+        QCOMPARE(rowsText(editor, 0, editor.rowCount()), line);
+        QVERIFY(editor.verticalScrollBar()->maximum() > 1000);
+        QVERIFY(!editor.horizontalScrollBar()->isVisible());
+
+        // What is shown when scrolled half-way is drawn inside the box: the
+        // strip at its right edge stays empty, the rows are painted.
+        form_->Button3->setFocus();
+        const qsizetype middle = editor.rowCount() / 2;
+        editor.verticalScrollBar()->setValue(static_cast<int>(middle));
+        const QImage shown = editor.viewport()->grab().toImage();
+        const QRgb base = editor.palette().color(QPalette::Base).rgb();
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) == base)
+                    continue;
+                QVERIFY2(x < shown.width() - 2,
+                         qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+                ++inked;
+            }
+        }
+        QVERIFY(inked > 100);
+
+        // The top row shown is the row a click there lands in, and it
+        // selects and copies as that piece of the line.
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), editor.rowText(middle));
+    }
+
+    // Selected by keys across wrapped rows and copied, the text is the line's.
+    void wrappedRowsCopyAsTyped()
+    {
+        TMemo& editor = *form_->Memo2;
+        const QString line = hexText(kMiB);
+        pasteInto(editor, line);
+        QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), rowsText(editor, 0, 3));
+        QCOMPARE(clipboardText(), line.left(clipboardText().size()));
+        QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), line);
+        // One key at the end lands at the end.
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Z);
+        QCOMPARE(editor.toPlainText(), line + QLatin1Char('z'));
+    }
+
+    // Regression: sent as the rows it wraps into, a MiB line reached the
+    // server with a line break inside its literal. The literal comes back
+    // whole, and the log holds the line as typed.
+    void longLineRunsAsTyped()
+    {
+        const QString literal = hexText(30000);
+        QString statement = QStringLiteral("select '%1' as v from rdb$database /*").arg(literal);
+        statement += hexText(kMiB - statement.size() - 2) + QStringLiteral("*/");
+        pasteInto(*form_->Memo2, statement);
+        BoxCatcher catcher;
+        form_->Button3->click();
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n').left(300)));
+        QCOMPARE(form_->DataSource1->index(0, 0).data().toString(), literal);
+        QCOMPARE(form_->Memo1->toPlainText(), QLatin1Char('\n') + statement);
+        QCOMPARE(rowsText(*form_->Memo1, 1, form_->Memo1->rowCount()), statement);
+    }
+
+    // Enter starts a new line; what was typed key by key is undone at once.
+    void enterAndUndo()
+    {
+        TMemo& editor = *form_->Memo2;
+        editor.setFocus();
+        editor.setPlainText(QStringLiteral("select 1"));
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QTest::keyClicks(&editor, QStringLiteral("from rdb$database"));
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
+        QTest::keySequence(&editor, QKeySequence::Undo);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\n"));
+        QTest::keySequence(&editor, QKeySequence::Undo);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1"));
+        QTest::keySequence(&editor, QKeySequence::Redo);
+        QTest::keySequence(&editor, QKeySequence::Redo);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
+    }
+
+    // Pasted text's CR LF and lone CR are line ends, as Enter makes them.
+    void pastedLineEndsAreLines()
+    {
+        TMemo& editor = *form_->Memo2;
+        pasteInto(editor, QStringLiteral("select 1\r\nfrom\rrdb$database\r\n"));
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom\nrdb$database\n"));
+        QCOMPARE(linesOf(editor), (QStringList{"select 1", "from", "rdb$database", ""}));
+    }
+
+    // The log takes no key that would change it, but its text can be
+    // selected with the keys or the mouse and copied.
+    void logIsReadOnlyButCopyable()
+    {
+        run(*form_, QStringLiteral("select 1 as one from rdb$database"));
+        TMemo& log = *form_->Memo1;
+        const QString text = log.toPlainText();
+        QCOMPARE(text, QStringLiteral("\nselect 1 as one from rdb$database"));
+        log.setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClicks(&log, QStringLiteral("typed"));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete})
+            QTest::keyClick(&log, key);
+        QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(&log, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&log, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(log.toPlainText(), text);
+
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), text);
+        // A double click on the second row's first word selects that word.
+        const int h = rowHeight(log);
+        QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, QPoint(8, 4 + h + h / 2));
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), QStringLiteral("select"));
+    }
+
+    // Regression: the editor's text was read with QPlainTextEdit's
+    // toPlainText, which makes a no-break space a blank and U+2028 a line
+    // break. A picked value holding one, quoted by hand, must still match
+    // its row, and the log must show the statement as it stands.
+    void lookalikesReachTheServer_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no-break space") << 0 << QStringLiteral("a\u00A0b");
+        QTest::newRow("line separator") << 1 << QStringLiteral("c\u2028d");
+    }
+    void lookalikesReachTheServer()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, value);
+        run(*form_, QStringLiteral("select name from t order by id"));
+        TMemo& editor = *form_->Memo2;
+        editor.setPlainText(QStringLiteral("select id from t where name ="));
+        doubleClickCell(*form_->DBGrid1, row, 0);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select id from t where name =\n") + value);
+        editor.setFocus();
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Home);
+        QTest::keyClick(&editor, Qt::Key_Apostrophe);
+        QTest::keyClick(&editor, Qt::Key_End);
+        QTest::keyClick(&editor, Qt::Key_Apostrophe);
+        const QString statement = QStringLiteral("select id from t where name =\n'%1'").arg(value);
+        QCOMPARE(editor.toPlainText(), statement);
+
+        const QString logBefore = form_->Memo1->toPlainText();
+        BoxCatcher catcher;
+        form_->Button3->click();
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        QCOMPARE(form_->DataSource1->rowCount(), 1);
+        QCOMPARE(form_->DataSource1->index(0, 0).data().toString(), QString::number(row + 1));
+        QCOMPARE(form_->Memo1->toPlainText(), logBefore + QStringLiteral("\n\n") + statement);
+    }
+
+private:
+    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(MemoTest)
+#include "MemoTest.moc"
