@@ -1,5 +1,7 @@
 #include "TextFigures.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -21,16 +23,12 @@ namespace {
 constexpr qsizetype kMiB = 1024 * 1024;
 constexpr int kKeysPerPaste = 5;
 
-double residentBytes()
+// Bytes the program holds from the allocator: the memory a box takes,
+// whether the system hands it out afresh or it is reused.
+double heldBytes()
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * 4096;
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // Hex digits, as a pasted literal or a minified value has them.
@@ -106,7 +104,8 @@ void lineFigures(Report& report, TForm1& form, int repetitions)
     const QString unbroken = unbrokenLine(kMiB);
     const QString spaced = spacedLine(kMiB);
     Typing baseline, measured;
-    for (int i = 0; i < repetitions; ++i) {
+    // A paste takes milliseconds: more of them for a steady median.
+    for (int i = 0; i < 3 * repetitions; ++i) {
         pasteAndType(form, spaced, baseline);
         pasteAndType(form, unbroken, measured);
     }
@@ -162,18 +161,16 @@ void pickFigure(Report& report, TForm1& form, int column, const std::string& nam
         // take the value's own string.
         form.Memo2->setPlainText(QStringLiteral("select id from blobs where memo ="));
         settle();
-        const double before = residentBytes();
+        const double before = heldBytes();
         seconds.push_back(secondsOf([&] {
             QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
             settle();
         }));
         length = form.Memo2->toPlainText().size();
-        added.push_back(residentBytes() - before);
+        added.push_back(heldBytes() - before);
     }
     expect(length >= 50 * kMiB, "the blob did not arrive whole");
     report.bound(name + " picked", median(seconds), 2.0, "s");
-    // The first pick takes memory from the system; later ones may reuse what
-    // the ones before gave back, so the figure is the largest.
     report.bound(name + " memory / UTF-16",
                  *std::max_element(added.begin(), added.end()) / (2.0 * length), 3.0, "x");
 }
@@ -207,11 +204,11 @@ void logFigures(Report& report, TForm1& form)
         fresh.push_back(append());
     log.clear();
     settle();
-    const double before = residentBytes();
+    const double before = heldBytes();
     for (int i = 0; i < 10000; ++i)
         log.appendPlainText(QLatin1Char('\n') + statement);
     settle();
-    const double held = residentBytes() - before;
+    const double held = heldBytes() - before;
     const qsizetype length = log.toPlainText().size();
     std::vector<double> further;
     for (int i = 0; i < 20; ++i)

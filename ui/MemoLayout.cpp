@@ -46,7 +46,9 @@ void MemoLayout::layOut(const QFont& font, qreal width)
     for (char16_t c = u' '; c <= u'~'; ++c)
         widestAscii_ = std::max(widestAscii_, measure(c));
     shaped_.clear();
-    starts_ = {};
+    // Released, not only emptied: the rows of a value that was cleared
+    // away would otherwise stay held.
+    starts_ = std::vector<qsizetype>();
     wrapLines(0, text_.size(), starts_);
 }
 

@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("columns");
-        // In lines of 64 bytes, as a pasted script has them: one line of a
-        // MiB takes Qt's text layout minutes to wrap.
+        // In lines of 64 bytes, as a pasted script has them (ui_memo runs a
+        // MiB on one line).
         const QString line = QString(63, QLatin1Char('x')) + QLatin1Char('\n');
         QTest::newRow("1 MiB statement")
             << QStringLiteral("select 1 from rdb$database /*\n%1*/").arg(line.repeated(16384))
@@ -110,8 +110,8 @@ private slots:
     }
 
     // A double click on a 50 MiB text blob (in lines of 16 bytes) reads it
-    // whole into the editor; what it costs is printed. The same blob as one
-    // line does not finish in five minutes: Qt's text layout wraps it.
+    // whole into the editor; what it costs is printed (lekerdez-bench holds
+    // the figures and their targets).
     void fiftyMiBBlob()
     {
         testsupport::ScratchDatabase database(

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -130,6 +132,21 @@ private slots:
         QCOMPARE(editor.toPlainText(), line + QLatin1Char('z'));
     }
 
+    // Dragged with the mouse from the first row to the third, the selection
+    // is the first two rows of the line.
+    void dragSelectsRows()
+    {
+        TMemo& editor = *form_->Memo2;
+        pasteInto(editor, hexText(10000));
+        editor.verticalScrollBar()->setValue(0);
+        const int h = rowHeight(editor);
+        QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(editor.viewport(), QPoint(5, 5 + 2 * h));
+        QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(5, 5 + 2 * h));
+        QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), rowsText(editor, 0, 2));
+    }
+
     // Regression: sent as the rows it wraps into, a MiB line reached the
     // server with a line break inside its literal. The literal comes back
     // whole, and the log holds the line as typed.
@@ -200,6 +217,22 @@ private slots:
         QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, QPoint(8, 4 + h + h / 2));
         QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), QStringLiteral("select"));
+
+        // The context menu offers only what leaves the log as it is.
+        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(8, 8),
+                                    log.viewport()->mapToGlobal(QPoint(8, 8)));
+        QApplication::sendEvent(log.viewport(), &menuAsked);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList offered;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                offered << action->text().section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(offered, (QStringList{"&Copy", "Select All"}));
+        menu->actions().constLast()->trigger();
+        menu->close();
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), text);
     }
 
     // Regression: the editor's text was read with QPlainTextEdit's
