@@ -81,9 +81,10 @@ private:
         End,
     };
 
-    // Editing. change is the one place the text changes after it was set;
-    // it returns what it removed. The user's edits go through replace, which
-    // keeps the undo history.
+    // Editing. The text changes through change, which returns what it
+    // removed, or at its end through appendPlainText; followEdit keeps the
+    // rows, the caret and the view with it. The user's edits go through
+    // replace, which keeps the undo history.
     QString change(qsizetype from, qsizetype to, QStringView text);
     void followEdit(const MemoEdit& edit);
     void replace(qsizetype from, qsizetype to, const QString& text, bool typed);

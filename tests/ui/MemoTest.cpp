@@ -183,6 +183,25 @@ private slots:
         QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
     }
 
+    // Word steps, a selection typed over, Backspace and Delete.
+    void editingKeys()
+    {
+        TMemo& editor = *form_->Memo2;
+        editor.setFocus();
+        editor.setPlainText(QStringLiteral("select abc from t"));
+        QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_X);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select xfrom t"));
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QTest::keyClick(&editor, Qt::Key_Delete);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select rom t"));
+        QTest::keyClick(&editor, Qt::Key_Up);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select rom t"));
+    }
+
     // Pasted text's CR LF and lone CR are line ends, as Enter makes them.
     void pastedLineEndsAreLines()
     {
