@@ -14,6 +14,8 @@ constexpr qreal kTabStop = 80;
 // Rows of blanks or of characters without width would otherwise grow
 // without bound, and shaping a row is linear in its length.
 constexpr qsizetype kMaxRowLength = 1024;
+// Rows kept shaped: a few screens' worth.
+constexpr qsizetype kShapedRowsKept = 256;
 
 QChar shownChar(QChar c)
 {
@@ -112,6 +114,9 @@ qsizetype MemoLayout::rowLastPosition(qsizetype row) const
 
 const QTextLayout& MemoLayout::shaped(qsizetype row)
 {
+    // Scrolling through millions of rows must not keep each one shaped.
+    if (shaped_.size() >= kShapedRowsKept && !shaped_.contains(row))
+        shaped_.clear();
     std::shared_ptr<QTextLayout>& layout = shaped_[row];
     if (!layout) {
         layout = std::make_shared<QTextLayout>(shownText(text_.slice(rowStart(row), rowEnd(row))),

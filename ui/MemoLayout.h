@@ -52,7 +52,8 @@ public:
     // so that the caret stays on the row.
     qsizetype rowLastPosition(qsizetype row) const;
 
-    // row shaped as one line at x 0 (kept until the next layOut or update).
+    // row shaped as one line at x 0. The reference holds until the next
+    // layOut, update or shaped.
     const QTextLayout& shaped(qsizetype row);
 
 private:
