@@ -69,8 +69,9 @@ private:
                && resolve(a.dsql_free_statement, "isc_dsql_free_statement")
                && resolve(a.open_blob2, "isc_open_blob2")
                && resolve(a.get_segment, "isc_get_segment")
-               && resolve(a.close_blob, "isc_close_blob") && resolve(a.sqlcode, "isc_sqlcode")
-               && resolve(a.interpret, "fb_interpret") && resolve(a.vax_integer, "isc_vax_integer");
+               && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
+               && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
+               && resolve(a.vax_integer, "isc_vax_integer");
     }
 
     void load()

@@ -29,6 +29,7 @@ struct ClientApi {
     decltype(&::isc_open_blob2) open_blob2;
     decltype(&::isc_get_segment) get_segment;
     decltype(&::isc_close_blob) close_blob;
+    decltype(&::isc_blob_info) blob_info;
     decltype(&::isc_sqlcode) sqlcode;
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_vax_integer) vax_integer;

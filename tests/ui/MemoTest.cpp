@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
@@ -56,7 +57,7 @@ class MemoTest : public QObject {
 private slots:
     void init()
     {
-        database_ = std::make_unique<ScratchDatabase>(
+        database_ = std::make_unique<testsupport::ScratchDatabase>(
             1, "NONE", "create table t (id integer, name varchar(20) character set utf8);");
         database_->isql(QStringLiteral("insert into t values (1, 'a\u00A0b');\n"
                                        "insert into t values (2, 'c\u2028d');\ncommit;")
@@ -293,7 +294,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ScratchDatabase> database_;
+    std::unique_ptr<testsupport::ScratchDatabase> database_;
     std::unique_ptr<TForm1> form_;
 };
 
