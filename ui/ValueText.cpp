@@ -182,5 +182,11 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
     const auto* blob = std::get_if<db::BlobId>(&value);
     if (!blob)
         return scalarText(value, locale);
-    return QString::fromUtf8(query.blobText(column, *blob));
+    QString text = QString::fromUtf8(query.blobText(column, *blob));
+    // The decoder reserves a character per byte: a blob of tens of MiB in
+    // two-byte characters would hold half as much again unused. Giving it
+    // back shrinks the block where it is.
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
+    return text;
 }
