@@ -171,6 +171,16 @@ void ValueTextTest::pickTextReadsWholeBlobs()
         QCOMPARE(pickText(f.query, 1, column, kC), QString());
         QCOMPARE(pickText(f.query, -1, column, kC), QString());
     }
+
+    // Regression: a binary blob of bytes above 0x7F, widened to two-byte
+    // UTF-8, was held with a unit reserved for every one of those bytes,
+    // half as much again as its text.
+    f.run("update t set bin = lpad('', 30000, x'E9') where c = 'ab'");
+    f.run("select bin from t where c = 'ab'");
+    const QString latin1 = pickText(f.query, 0, 0, kC);
+    QCOMPARE(latin1, QString(30000, QChar(0xE9)));
+    QVERIFY2(latin1.capacity() - latin1.size() <= latin1.size() / 8,
+             qPrintable(QString::number(latin1.capacity())));
 }
 
 LEKERDEZ_SESSION_TEST_MAIN(ValueTextTest)
