@@ -1,8 +1,9 @@
-// The two text boxes in the window, as the user works them: a MiB pasted as
-// one line wraps at the editor's width and reads, selects, copies and runs
-// as typed; Enter and undo; the read-only log that can still be selected and
-// copied; characters that only look like blanks or line ends reach the
-// server and the log as they stand.
+// The two text boxes in the window, as the user works them, under the
+// session the process runs in (CTest runs it under hu_HU.UTF-8 and under
+// C.UTF-8): a MiB pasted as one line wraps at the editor's width and reads,
+// selects, copies and runs as typed; Enter and undo; the read-only log that
+// can still be selected and copied; characters that only look like blanks
+// or line ends reach the server and the log as they stand.
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 
 #include "BoxCatcher.h"
 #include "ScratchDatabase.h"
+#include "SessionLocale.h"
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
@@ -55,6 +57,8 @@ int rowHeight(const TMemo& box) { return QFontMetrics(box.font()).height(); }
 class MemoTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { verifySession(); }
+
     void init()
     {
         database_ = std::make_unique<testsupport::ScratchDatabase>(
@@ -298,5 +302,5 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-QTEST_MAIN(MemoTest)
+LEKERDEZ_SESSION_TEST_MAIN(MemoTest)
 #include "MemoTest.moc"
