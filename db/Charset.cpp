@@ -175,8 +175,6 @@ std::size_t firstInvalidUtf8(std::string_view s)
     return std::string_view::npos;
 }
 
-bool isValidUtf8(std::string_view s) { return firstInvalidUtf8(s) == std::string_view::npos; }
-
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -217,20 +215,10 @@ std::string utf8OrLatin1(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    // Sized once and filled in place: a binary blob may be tens of MiB.
-    const auto high = std::count_if(bytes.begin(), bytes.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    std::string out(bytes.size() + static_cast<std::size_t>(high), '\0');
-    char* next = out.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            *next++ = c;
-        } else {
-            *next++ = static_cast<char>(0xC0 | (byte >> 6));
-            *next++ = static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes)
+        appendUtf8(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -447,6 +435,11 @@ bool keepsBytes(const CharsetInfo* info)
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    return firstInvalidUtf8(bytes) == std::string_view::npos;
+}
 
 int bytesPerCharacter(int charsetId)
 {

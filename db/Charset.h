@@ -13,6 +13,10 @@ inline constexpr int kNone = 0, kOctets = 1, kAscii = 2, kUnicodeFss = 3, kUtf8 
                      kIso8859_1 = 21, kIso8859_2 = 22, kWin1250 = 51, kWin1252 = 53;
 }
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 // Bytes per character of a character set (4 for UTF8, 3 for UNICODE_FSS,
 // 1 for single-byte sets, ...); 1 when unknown.
 int bytesPerCharacter(int charsetId);

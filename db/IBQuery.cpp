@@ -316,12 +316,13 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
     return decodeOwnedToUtf8(field.charsetId(), std::move(content));
 }
 
-std::string TIBQuery::blobText(int column, const BlobId& blob) const
+BlobText TIBQuery::blobText(int column, const BlobId& blob) const
 {
     std::string content = blobContent(column, blob);
-    if (fields_[static_cast<std::size_t>(column)].dataType() == FieldType::Memo)
-        return content;
-    return decodeOwnedToUtf8(charset::kNone, std::move(content));
+    // Bytes of no character set, as decodeToUtf8 reads them for NONE.
+    const bool latin1 = fields_[static_cast<std::size_t>(column)].dataType() != FieldType::Memo
+                        && !isValidUtf8(content);
+    return {std::move(content), latin1};
 }
 
 void TIBQuery::addListener(TIBQueryListener* listener)

@@ -35,6 +35,12 @@ public:
     virtual void currentRowChanged(int row) { (void)row; }
 };
 
+// A blob's content as text: its bytes and how to read them.
+struct BlobText {
+    std::string bytes;
+    bool latin1 = false;  // UTF-8 when false
+};
+
 class TIBQuery {
 public:
     TIBQuery();
@@ -100,10 +106,11 @@ public:
     // decoded to UTF-8 by its character set, any other blob as raw bytes.
     // Needs the query's transaction to be active.
     std::string blobContent(int column, const BlobId& blob) const;
-    // The same content as UTF-8 text: a text blob as blobContent gives it,
-    // the bytes of any other blob as UTF-8 when they are valid UTF-8, else
-    // read as Latin-1.
-    std::string blobText(int column, const BlobId& blob) const;
+    // The same content as text: a text blob as blobContent gives it, in
+    // UTF-8; the bytes of any other blob as they are, to be read as UTF-8
+    // when they are valid UTF-8, else as Latin-1. The caller widens Latin-1
+    // itself: a binary blob of tens of MiB is not copied into UTF-8 first.
+    BlobText blobText(int column, const BlobId& blob) const;
 
     // Client-library fetch calls made since the query was made.
     std::uint64_t serverFetchCount() const { return serverFetches_; }

@@ -182,7 +182,10 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
     const auto* blob = std::get_if<db::BlobId>(&value);
     if (!blob)
         return scalarText(value, locale);
-    QString text = QString::fromUtf8(query.blobText(column, *blob));
+    const db::BlobText content = query.blobText(column, *blob);
+    if (content.latin1)
+        return QString::fromLatin1(content.bytes);
+    QString text = QString::fromUtf8(content.bytes);
     // The decoder reserves a character per byte: a blob of tens of MiB in
     // two-byte characters would hold half as much again unused. Giving it
     // back shrinks the block where it is.

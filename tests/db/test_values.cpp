@@ -144,6 +144,7 @@ struct BlobCase {
     const char* column;
     std::string content;
     std::string text;
+    bool latin1;
 };
 
 class Dialect3Blobs : public Dialect3Values {};
@@ -153,15 +154,17 @@ class Dialect3Blobs : public Dialect3Values {};
 TEST_F(Dialect3Blobs, ContentIsReadOnDemandTextDecodedBinaryAsStored)
 {
     for (const BlobCase& blob :
-         {BlobCase{"MEMO", kHungarian, kHungarian}, BlobCase{"MEMOW", kHungarian, kHungarian},
-          BlobCase{"BIN", std::string("\x00\xff\x10", 3), std::string("\x00\xc3\xbf\x10", 4)}}) {
+         {BlobCase{"MEMO", kHungarian, kHungarian, false},
+          BlobCase{"MEMOW", kHungarian, kHungarian, false},
+          BlobCase{"BIN", std::string("\x00\xff\x10", 3), std::string("\x00\xff\x10", 3), true}}) {
         const int col = column(blob.column);
         const FieldValue id = components_->query.value(0, col);
         ASSERT_TRUE(std::holds_alternative<db::BlobId>(id)) << blob.column;
         EXPECT_EQ(components_->query.blobContent(col, std::get<db::BlobId>(id)), blob.content)
             << blob.column;
-        EXPECT_EQ(components_->query.blobText(col, std::get<db::BlobId>(id)), blob.text)
-            << blob.column;
+        const db::BlobText text = components_->query.blobText(col, std::get<db::BlobId>(id));
+        EXPECT_EQ(text.bytes, blob.text) << blob.column;
+        EXPECT_EQ(text.latin1, blob.latin1) << blob.column;
     }
 }
 

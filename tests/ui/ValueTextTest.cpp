@@ -172,15 +172,18 @@ void ValueTextTest::pickTextReadsWholeBlobs()
         QCOMPARE(pickText(f.query, -1, column, kC), QString());
     }
 
-    // Regression: a binary blob of bytes above 0x7F, widened to two-byte
-    // UTF-8, was held with a unit reserved for every one of those bytes,
-    // half as much again as its text.
-    f.run("update t set bin = lpad('', 30000, x'E9') where c = 'ab'");
-    f.run("select bin from t where c = 'ab'");
-    const QString latin1 = pickText(f.query, 0, 0, kC);
-    QCOMPARE(latin1, QString(30000, QChar(0xE9)));
-    QVERIFY2(latin1.capacity() - latin1.size() <= latin1.size() / 8,
-             qPrintable(QString::number(latin1.capacity())));
+    // Regression: text of two-byte characters was held with a character
+    // reserved for every byte, twice its length; a blob of tens of MiB
+    // picked into the editor kept all of it.
+    f.run("update t set memo = lpad(cast('' as blob sub_type text character set utf8), 30000, "
+          "'é'), bin = lpad('', 30000, x'E9') where c = 'ab'");
+    f.run("select memo, bin from t where c = 'ab'");
+    for (int column = 0; column < 2; ++column) {
+        const QString text = pickText(f.query, 0, column, kC);
+        QCOMPARE(text, QString(30000, QChar(0xE9)));
+        QVERIFY2(text.capacity() - text.size() <= text.size() / 8,
+                 qPrintable(QString::number(text.capacity())));
+    }
 }
 
 LEKERDEZ_SESSION_TEST_MAIN(ValueTextTest)
