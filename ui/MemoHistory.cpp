@@ -15,24 +15,27 @@ void MemoHistory::clear()
     joinable_ = false;
 }
 
+namespace {
+std::optional<MemoStep> takeLast(std::vector<MemoStep>& steps)
+{
+    if (steps.empty())
+        return std::nullopt;
+    MemoStep step = std::move(steps.back());
+    steps.pop_back();
+    return step;
+}
+}  // namespace
+
 std::optional<MemoStep> MemoHistory::takeUndo()
 {
     joinable_ = false;
-    if (undo_.empty())
-        return std::nullopt;
-    MemoStep step = std::move(undo_.back());
-    undo_.pop_back();
-    return step;
+    return takeLast(undo_);
 }
 
 std::optional<MemoStep> MemoHistory::takeRedo()
 {
     joinable_ = false;
-    if (redo_.empty())
-        return std::nullopt;
-    MemoStep step = std::move(redo_.back());
-    redo_.pop_back();
-    return step;
+    return takeLast(redo_);
 }
 
 void MemoHistory::pushRedo(MemoStep step) { redo_.push_back(std::move(step)); }

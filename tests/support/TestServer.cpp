@@ -74,28 +74,18 @@ PrivateServer::~PrivateServer()
     }
 }
 
-void PrivateServer::halt()
-{
-    if (running_)
-        runChecked(scriptCommand("halt", dir_));
-}
+void PrivateServer::halt() { runWhileRunning("halt"); }
 
-void PrivateServer::resume()
-{
-    if (running_)
-        runChecked(scriptCommand("resume", dir_));
-}
+void PrivateServer::resume() { runWhileRunning("resume"); }
 
-void PrivateServer::freeze()
-{
-    if (running_)
-        runChecked(scriptCommand("freeze", dir_));
-}
+void PrivateServer::freeze() { runWhileRunning("freeze"); }
 
-void PrivateServer::thaw()
+void PrivateServer::thaw() { runWhileRunning("thaw"); }
+
+void PrivateServer::runWhileRunning(const std::string& action)
 {
     if (running_)
-        runChecked(scriptCommand("thaw", dir_));
+        runChecked(scriptCommand(action, dir_));
 }
 
 void PrivateServer::stop()

@@ -55,6 +55,9 @@ public:
     void thaw();
 
 private:
+    // The script's ACTION on this server's folder; nothing once it is stopped.
+    void runWhileRunning(const std::string& action);
+
     TempDir parent_;
     std::string dir_;
     ServerInfo info_;
