@@ -136,6 +136,20 @@ end_program() {
   app_pid=""
 }
 
+# program_window NAME PATTERN SECONDS WHAT: sets window_id to the program's
+# window; when none shows up in time, records the failure with what the
+# program and the display said, ends the program and returns 1. Not in a
+# subshell: only this shell can wait for the program.
+program_window() {
+  local name=$1
+  window_id=$(visible_window "$2" "$3")
+  [[ -z $window_id ]] || return 0
+  wait_for_end 0
+  fail "$name: no $4 (program: $code; $(tr '\n' ' ' <"$work/$name/err"); $(display_state))"
+  end_program
+  return 1
+}
+
 # A database of the user's own, with one row.
 make_database() {
   local path=$1
@@ -152,14 +166,8 @@ opens_own_database() {
   user_folders "$name"
   make_database "$home/own.fdb"
   start_as_user "$name" --database "$home/own.fdb"
-  local id
-  id=$(visible_window '^Form1$' 30)
-  if [[ -z $id ]]; then
-    wait_for_end 0
-    fail "$name: no window titled Form1 (program: $code; $(tr '\n' ' ' <"$work/$name/err"); $(display_state))"
-    end_program
-    return
-  fi
+  program_window "$name" '^Form1$' 30 "window titled Form1" || return 0
+  local id=$window_id
   [[ $(title_of "$id") == Form1 ]] || fail "$name: the window is titled '$(title_of "$id")'"
   sleep 1
   [[ -z $(visible_window '^lekerdez$' 1) ]] || fail "$name: an error box is up: $(tr '\n' ' ' <"$work/$name/err")"
@@ -187,14 +195,8 @@ refusal_in_the_box() {
   shift 2
   user_folders "$name"
   start_as_user "$name" "$@"
-  local id
-  id=$(visible_window '^lekerdez$' 20)
-  if [[ -z $id ]]; then
-    wait_for_end 0
-    fail "$name: no error box (program: $code; $(tr '\n' ' ' <"$work/$name/err"); $(display_state))"
-    end_program
-    return
-  fi
+  program_window "$name" '^lekerdez$' 20 "error box" || return 0
+  local id=$window_id
   wait_for_end 1
   [[ $code == running ]] || fail "$name: ended with the box up"
   DISPLAY=$display xdotool windowfocus --sync "$id" key Return
