@@ -1,7 +1,6 @@
 #include "ProcessLocale.h"
 
 #include <clocale>
-#include <cstring>
 #include <string>
 
 #include <langinfo.h>
