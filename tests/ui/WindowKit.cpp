@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include "text/Memo.h"
 #include "ui/DBGrid.h"
 #include "ui/DBNavigator.h"
 #include "ui/DataSource.h"
-#include "ui/Memo.h"
 #include "ui/Unit1.h"
 
 QString catalogueText()

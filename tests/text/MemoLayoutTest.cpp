@@ -6,13 +6,19 @@
 
 #include <QTest>
 
-#include "ui/DesignResolution.h"
-#include "ui/MemoLayout.h"
-#include "ui/MemoText.h"
+#include "text/MemoLayout.h"
+#include "text/MemoText.h"
 
 namespace {
 
-const QFont kFont = windowFont(96);
+QFont boxFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
+const QFont kFont = boxFont();
 
 QStringList rowsOf(MemoLayout& layout, const MemoText& text)
 {

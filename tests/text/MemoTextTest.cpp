@@ -6,8 +6,8 @@
 
 #include <QTest>
 
-#include "ui/MemoHistory.h"
-#include "ui/MemoText.h"
+#include "text/MemoHistory.h"
+#include "text/MemoText.h"
 
 namespace {
 
