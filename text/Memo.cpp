@@ -58,6 +58,11 @@ void TMemo::appendPlainText(QString text)
         bar->setValue(bar->maximum());
 }
 
+void TMemo::replaceAll(const QString& text)
+{
+    replace(0, text_.size(), withLineFeeds(text), false);
+}
+
 void TMemo::setReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;

@@ -2,8 +2,9 @@
 // TMemo: a box of plain text lines, the SQL editor and the event log. Lines
 // wrap at the box's width (no horizontal scrolling) and have no length
 // limit; the box scrolls by rows. Enter starts a new line, Tab is left to
-// the window and moves the focus. A read-only box can still be scrolled,
-// selected and copied.
+// the window and moves the focus, Ctrl+Enter is left to the window too (a
+// command key there, never a line break). A read-only box can still be
+// scrolled, selected and copied.
 //
 // The text is held as typed: toPlainText gives every character as it
 // stands (a no-break space stays one, U+2028 stays inside its line), and
@@ -39,6 +40,9 @@ public:
     // Adds text as new last lines; into an empty box, as its first. A view
     // scrolled to the end follows the new end. Can be undone.
     void appendPlainText(QString text);
+    // Replaces the whole text with text as one edit, which one undo takes
+    // back whole; the caret goes to the end.
+    void replaceAll(const QString& text);
     void clear() { setPlainText({}); }
 
     bool isReadOnly() const { return readOnly_; }

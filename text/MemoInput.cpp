@@ -170,8 +170,12 @@ void TMemo::eraseTo(qsizetype other)
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
-    // Everything else (Escape, Enter in a read-only box) is the window's.
-    event->setAccepted(handleMoveKey(event) || handleEditKey(event));
+    // Everything else (Escape, Enter in a read-only box) is the window's, and
+    // so is Ctrl+Enter with any other modifier: the window's command key,
+    // never a line break, whatever a platform binds to it.
+    const bool controlEnter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                              && event->modifiers() & Qt::ControlModifier;
+    event->setAccepted(!controlEnter && (handleMoveKey(event) || handleEditKey(event)));
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)

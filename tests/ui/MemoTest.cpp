@@ -1,14 +1,18 @@
 // The two text boxes in the window, as the user works them, under the
 // session the process runs in (CTest runs it under hu_HU.UTF-8 and under
 // C.UTF-8): a MiB pasted as one line wraps at the editor's width and reads,
-// selects, copies and runs as typed; Enter and undo; the read-only log that
-// can still be selected and copied; characters that only look like blanks
-// or line ends reach the server and the log as they stand.
+// selects, copies and runs as typed; Enter and undo, the table list as one
+// undo step, Ctrl+Enter left to the window; the read-only log that can
+// still be selected and copied; characters that only look like blanks or
+// line ends reach the server and the log as they stand.
+
+#include <functional>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -186,6 +190,84 @@ private slots:
         QTest::keySequence(&editor, QKeySequence::Redo);
         QTest::keySequence(&editor, QKeySequence::Redo);
         QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
+    }
+
+    // Regression: the table-list button took the editor's text away and
+    // undo gave back the catalogue's lines one by one, never the statement
+    // typed before. Loading the catalogue is one edit: Ctrl+Z gives the
+    // statement back whole and Ctrl+Shift+Z loads the catalogue again, as
+    // in QPlainTextEdit when its whole text is replaced through a cursor.
+    void tableListIsOneUndoStep()
+    {
+        TMemo& editor = *form_->Memo2;
+        QPlainTextEdit reference(catalogueText());
+        const auto both = [&](auto key) {
+            key(&editor);
+            key(&reference);
+        };
+        const QString typed = QStringLiteral("select id\nfrom t where name = 'Gyor'");
+        editor.setFocus();
+        both([](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); });
+        both([](QWidget* w) { QTest::keyClicks(w, QStringLiteral("select id")); });
+        both([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+        both([](QWidget* w) { QTest::keyClicks(w, QStringLiteral("from t where name = 'Gyor'")); });
+        QCOMPARE(editor.toPlainText(), typed);
+        QCOMPARE(reference.toPlainText(), typed);
+
+        // Pressed as a user presses it; then back to the editor with the keys.
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTextCursor everything(reference.document());
+        everything.select(QTextCursor::Document);
+        everything.insertText(catalogueText());
+        QCOMPARE(editor.toPlainText(), catalogueText());
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), &editor);
+
+        const auto undo = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier); };
+        const auto redo = [](QWidget* w) {
+            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        };
+        const struct {
+            std::function<void(QWidget*)> key;
+            QString text;
+        } steps[] = {{undo, typed}, {redo, catalogueText()}, {undo, typed}};
+        for (const auto& step : steps) {
+            both(step.key);
+            QCOMPARE(editor.toPlainText(), step.text);
+            QCOMPARE(reference.toPlainText(), step.text);
+        }
+        // The statement given back runs as typed.
+        BoxCatcher catcher;
+        form_->Button3->click();
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        QCOMPARE(form_->Memo1->toPlainText(), QLatin1Char('\n') + typed);
+    }
+
+    // Ctrl+Enter is the window's key (it runs the statement): the text box
+    // neither takes it nor adds a line, as QPlainTextEdit leaves it too.
+    void controlEnterIsLeftToTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    }
+    void controlEnterIsLeftToTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TMemo memo;
+        QPlainTextEdit reference;
+        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&reference)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                            QStringLiteral("\r"));
+            QApplication::sendEvent(box, &press);
+            QVERIFY2(!press.isAccepted(), box->metaObject()->className());
+        }
+        QCOMPARE(memo.toPlainText(), QString());
+        QCOMPARE(reference.toPlainText(), QString());
     }
 
     // Word steps, a selection typed over, Backspace and Delete.
