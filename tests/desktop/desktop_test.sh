@@ -3,7 +3,7 @@
 # own and checks from outside what a user and the window manager see: window
 # names as X properties, keys and clicks through the X server, text through
 # the clipboard. CASE is one of caption, error-box, fatal-box, enter-keys,
-# hungarian-pick, no-locale.
+# window-keys, hungarian-pick, no-locale.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -167,6 +167,39 @@ enter-keys)
   editor=$(copied_text)
   [[ $editor == $'select rdb$relation_name as Tables\nfrom rdb$relations\nwhere rdb$relation_name not like "RDB$%"' ]] \
     || fail "the editor holds '$editor'"
+  keys Tab Tab Tab Return     # Kilép
+  expect_exit_code 0
+  ;;
+window-keys)
+  # Nothing but the mouse led out of the grid, which keeps Tab for its
+  # columns, and running a statement took Tab, Tab, Enter from the editor.
+  # Each copy tells where the focus is: the editor and the log copy their
+  # text, the grid its current cell.
+  start hu_HU.UTF-8 --database "$(make_database)"
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100  # the editor
+  statement='select osszeg from szamla'
+  keys ctrl+a
+  xdotool type --delay 20 "$statement"
+  keys ctrl+Return            # runs, adds no line, keeps the focus
+  [[ $(copied_text) == "$statement" ]] || fail "after Ctrl+Enter the editor holds '$(cat "$work/copied")'"
+  keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab  # Lekérdez, table list, Kilép, the log
+  [[ $(copied_text) == $'\n'"$statement" ]] || fail "the log holds '$(cat "$work/copied")'"
+  keys Tab Tab shift+Tab      # into the grid; its columns keep Tab and Shift+Tab
+  [[ $(copied_text) == "123,45" ]] || fail "not in the grid: '$(cat "$work/copied")' copied"
+  keys ctrl+Tab               # out of the grid, to the editor
+  [[ $(copied_text) == "$statement" ]] || fail "Ctrl+Tab in the grid: '$(cat "$work/copied")' copied"
+  keys ctrl+shift+Tab         # back into the grid
+  [[ $(copied_text) == "123,45" ]] || fail "Ctrl+Shift+Tab in the editor: '$(cat "$work/copied")' copied"
+  keys ctrl+shift+Tab         # and out of it to the log
+  [[ $(copied_text) == $'\n'"$statement" ]] || fail "Ctrl+Shift+Tab in the grid: '$(cat "$work/copied")' copied"
+  keys ctrl+Tab ctrl+Tab ctrl+KP_Enter  # the editor; runs again
+  keys ctrl+shift+Tab ctrl+shift+Tab
+  [[ $(copied_text) == $'\n'"$statement"$'\n\n'"$statement" ]] \
+    || fail "after Ctrl+keypad Enter the log holds '$(cat "$work/copied")'"
+  # The table list is one undo step in the editor.
+  keys ctrl+Tab ctrl+Tab Tab Tab Return shift+Tab shift+Tab ctrl+z
+  [[ $(copied_text) == "$statement" ]] || fail "undoing the table list gave '$(cat "$work/copied")'"
   keys Tab Tab Tab Return     # Kilép
   expect_exit_code 0
   ;;
