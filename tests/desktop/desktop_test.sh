@@ -179,27 +179,33 @@ window-keys)
   form=$(window_named Form1 1)
   click_into "$form" 640 100  # the editor
   statement='select osszeg from szamla'
+  log=$'\n'"$statement"
   keys ctrl+a
   xdotool type --delay 20 "$statement"
+  at() {
+    local copied
+    copied=$(copied_text)
+    [[ $copied == "$1" ]] || fail "$2: '$copied' copied, not '$1'"
+  }
   keys ctrl+Return            # runs, adds no line, keeps the focus
-  [[ $(copied_text) == "$statement" ]] || fail "after Ctrl+Enter the editor holds '$(cat "$work/copied")'"
-  keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab  # Lekérdez, table list, Kilép, the log
-  [[ $(copied_text) == $'\n'"$statement" ]] || fail "the log holds '$(cat "$work/copied")'"
-  keys Tab Tab shift+Tab      # into the grid; its columns keep Tab and Shift+Tab
-  [[ $(copied_text) == "123,45" ]] || fail "not in the grid: '$(cat "$work/copied")' copied"
+  at "$statement" "Ctrl+Enter in the editor"
+  keys shift+Tab Tab shift+Tab  # back to the grid, whose columns keep Tab
+  at "123,45" "Shift+Tab in the editor, then Tab and Shift+Tab in the grid"
   keys ctrl+Tab               # out of the grid, to the editor
-  [[ $(copied_text) == "$statement" ]] || fail "Ctrl+Tab in the grid: '$(cat "$work/copied")' copied"
-  keys ctrl+shift+Tab         # back into the grid
-  [[ $(copied_text) == "123,45" ]] || fail "Ctrl+Shift+Tab in the editor: '$(cat "$work/copied")' copied"
-  keys ctrl+shift+Tab         # and out of it to the log
-  [[ $(copied_text) == $'\n'"$statement" ]] || fail "Ctrl+Shift+Tab in the grid: '$(cat "$work/copied")' copied"
-  keys ctrl+Tab ctrl+Tab ctrl+KP_Enter  # the editor; runs again
+  at "$statement" "Ctrl+Tab in the grid"
+  keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab  # Lekérdez, table list, Kilép, the log
+  at "$log" "Ctrl+Tab from the editor over the buttons"
+  keys Tab                    # round to the grid
+  at "123,45" "Tab in the log"
+  keys ctrl+shift+Tab         # out of the grid, back to the log
+  at "$log" "Ctrl+Shift+Tab in the grid"
+  keys ctrl+Tab ctrl+Tab ctrl+KP_Enter  # the grid, the editor; runs again
+  at "$statement" "Ctrl+keypad Enter in the editor"
   keys ctrl+shift+Tab ctrl+shift+Tab
-  [[ $(copied_text) == $'\n'"$statement"$'\n\n'"$statement" ]] \
-    || fail "after Ctrl+keypad Enter the log holds '$(cat "$work/copied")'"
+  at "$log"$'\n'"$log" "Ctrl+Shift+Tab from the editor over the grid"
   # The table list is one undo step in the editor.
   keys ctrl+Tab ctrl+Tab Tab Tab Return shift+Tab shift+Tab ctrl+z
-  [[ $(copied_text) == "$statement" ]] || fail "undoing the table list gave '$(cat "$work/copied")'"
+  at "$statement" "Ctrl+Z after the table list"
   keys Tab Tab Tab Return     # Kilép
   expect_exit_code 0
   ;;
