@@ -30,7 +30,6 @@
 #include "MemoText.h"
 
 class QMenu;
-class QWidget;
 
 class TMemo : public QAbstractScrollArea {
     Q_OBJECT

@@ -23,9 +23,14 @@
 //    side of the offset, so that a line of a MiB is not gone through for
 //    every question; a longer one is cut there;
 //  - characterRect is where the character is drawn, and offsetAtPoint the
-//    character under the point (QPlainTextEdit puts every line's characters
-//    at the height of the first and answers -1 for every point);
-//  - the caret set from outside stays out of a surrogate pair.
+//    character under the point (QPlainTextEdit measures every line's rows
+//    from the top of the view, as if each were the first, and answers -1
+//    for every point);
+//  - attributes name the font as drawn, its family and its size in points
+//    (QPlainTextEdit's name the first family asked for, and -1pt for a font
+//    sized in pixels, as the window's is), over the whole line;
+//  - the caret set from outside stays out of a surrogate pair;
+//  - a read-only box offers no edits (QPlainTextEdit's interface edits it).
 //
 // The box tells Qt's accessibility of every edit (text inserted, removed or
 // replaced), of every caret move and, while it has the focus, of every

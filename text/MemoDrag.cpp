@@ -73,7 +73,8 @@ void TMemo::startDrag()
 
 bool TMemo::takesDrop(const QDropEvent& event) const
 {
-    return !readOnly_ && event.mimeData() && event.mimeData()->hasText();
+    return !readOnly_ && event.mimeData() && event.mimeData()->hasText()
+           && !event.mimeData()->text().isEmpty();
 }
 
 void TMemo::dragEnterEvent(QDragEnterEvent* event)
