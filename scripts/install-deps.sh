@@ -18,6 +18,9 @@ packages=(
   # the tests that drive the program on a virtual display from outside, in
   # the users' Hungarian session
   xdotool x11-utils xclip locales
+  # Qt's own Hungarian texts (the text boxes' context menu), and a screen
+  # reader's view of the window: AT-SPI on a private session bus
+  qt6-translations-l10n at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   # the desktop files (PNG icons from the SVG) and the Debian package with
   # its checks
   librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils

@@ -12,10 +12,9 @@
 #include <QStyle>
 #include <QTextCharFormat>
 
-namespace {
+#include "MemoAccessible.h"
 
-// Between the frame and the text, as in Qt's own text boxes.
-constexpr int kMargin = 4;
+namespace {
 
 int clampedToInt(qsizetype value)
 {
@@ -30,6 +29,8 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    installMemoAccessibility();
     layOut();
 }
 
@@ -37,6 +38,9 @@ TMemo::~TMemo() = default;
 
 void TMemo::setPlainText(const QString& text)
 {
+    const qsizetype before = text_.size();
+    const QString removed =
+        QAccessible::isActive() ? text_.copy(0, std::min(before, kMemoToldText)) : QString();
     text_.assign(withLineFeeds(text));
     history_.clear();
     caret_ = anchor_ = 0;
@@ -44,6 +48,8 @@ void TMemo::setPlainText(const QString& text)
     layOut();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    announceEdit({0, before, text_.size()}, removed);
+    announceCaret();
 }
 
 void TMemo::appendPlainText(QString text)
@@ -53,7 +59,9 @@ void TMemo::appendPlainText(QString text)
     const MemoEdit edit = text_.append(withLineFeeds(std::move(text)));
     if (!readOnly_)
         history_.record({edit.position, edit.inserted, {}}, false);
+    announceEdit(edit, {});
     followEdit(edit);
+    announceCaret();
     if (following)
         bar->setValue(bar->maximum());
 }
@@ -78,7 +86,9 @@ QString TMemo::rowText(qsizetype row) const
 QString TMemo::change(qsizetype from, qsizetype to, QStringView text)
 {
     QString removed = text_.copy(from, to);
-    followEdit(text_.replace(from, to, text));
+    const MemoEdit edit = text_.replace(from, to, text);
+    announceEdit(edit, removed);
+    followEdit(edit);
     return removed;
 }
 
@@ -179,21 +189,26 @@ void TMemo::moveCaret(qsizetype position, bool keepAnchor)
     ensureCaretVisible();
     restartBlinking();
     viewport()->update();
+    announceCaret();
 }
 
-qreal TMemo::caretX() const
+qreal TMemo::caretX() const { return xOf(caret_); }
+
+qreal TMemo::xOf(qsizetype position) const
 {
-    const qsizetype row = layout_.rowAt(caret_);
-    int inRow = static_cast<int>(caret_ - layout_.rowStart(row));
+    const qsizetype row = layout_.rowAt(position);
+    int inRow = static_cast<int>(position - layout_.rowStart(row));
     return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
 }
 
-QRect TMemo::caretRect() const
+QRect TMemo::caretRect() const { return cursorRect(caret_); }
+
+QRect TMemo::cursorRect(qsizetype position) const
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = layout_.rowAt(position);
     const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    return {kMargin + static_cast<int>(caretX()), y, std::max(1, width), rowHeight_};
+    return {kMargin + static_cast<int>(xOf(position)), y, std::max(1, width), rowHeight_};
 }
 
 qsizetype TMemo::positionInRow(qsizetype row, qreal x) const

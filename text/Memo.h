@@ -13,6 +13,13 @@
 // takes time quadratic in the length of a word it has to break, minutes for
 // a pasted line of a MiB, and its document costs over 15 times the text in
 // memory for a value picked in short lines.
+//
+// What it keeps of QPlainTextEdit beyond the keys and the mouse: the
+// context menu with Qt's own texts (translated when Qt's translations are
+// loaded), Redo on Ctrl+Y as well as on the platform's keys, drag and drop
+// of a selection (a move, or a copy with Ctrl; the read-only box only
+// copies out and takes no drop), text dropped from other programs, and what
+// a screen reader reads (MemoAccessible.h).
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -51,6 +58,9 @@ public:
     // The rows the box shows: each line wrapped at the box's width.
     qsizetype rowCount() const { return layout_.rowCount(); }
     QString rowText(qsizetype row) const;
+    // Where the caret shows when at position, in the viewport's coordinates
+    // (above or below it for a row scrolled out of view).
+    QRect cursorRect(qsizetype position) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,8 +78,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TMemoAccessible;
+
     enum class Move {
         NextChar,
         PreviousChar,
@@ -111,6 +127,7 @@ private:
     qsizetype positionAt(const QPoint& point) const;
     qsizetype positionInRow(qsizetype row, qreal x) const;
     qreal caretX() const;
+    qreal xOf(qsizetype position) const;
     QRect caretRect() const;
     void ensureCaretVisible();
     void restartBlinking();
@@ -125,6 +142,27 @@ private:
     bool handleEditKey(QKeyEvent* event);
     bool handleMoveKey(QKeyEvent* event);
     QMenu* makeContextMenu();
+
+    // Drag and drop (MemoDrag.cpp). A press on the selection may start a
+    // drag: the mouse handlers ask these first, and each says whether it
+    // took the event.
+    bool pressOnSelection(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    bool moveWithSelection(const QPoint& point);
+    bool releaseOnSelection(const QPoint& point);
+    void startDrag();
+    bool takesDrop(const QDropEvent& event) const;
+    void moveSelectionTo(qsizetype position);
+    void showDropCaret(const QPoint& point);
+    void hideDropCaret();
+
+    // What assistive technology is told (MemoAccessible.cpp): an edit,
+    // after the text changed (removed is the text it took out), and the
+    // caret and selection once they moved.
+    void announceEdit(const MemoEdit& edit, QStringView removed);
+    void announceCaret();
+
+    // Between the frame and the text, as in Qt's own text boxes.
+    static constexpr int kMargin = 4;
 
     MemoText text_;
     mutable MemoLayout layout_{text_};
@@ -141,4 +179,10 @@ private:
     QBasicTimer dragScroll_;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
+    QPoint dragFrom_;           // where a press on the selection was
+    bool dragPending_ = false;  // until that press moves far enough or ends
+    bool droppedHere_ = false;  // the running drag was dropped on this box
+    QWidget* dropCaret_ = nullptr;
+    qsizetype toldCaret_ = 0;  // the caret and anchor assistive technology knows
+    qsizetype toldAnchor_ = 0;
 };
