@@ -161,10 +161,13 @@ drag() {
   sleep 0.5
 }
 
-# A double click at X Y: selects the word there.
+# A double click at X Y: selects the word there. It then waits out the
+# double-click interval (400 ms), so that a press that follows at the same
+# place starts a drag instead of being taken for a triple click, which
+# selects the whole line.
 double_click() {
   xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1
-  sleep 0.3
+  sleep 0.8
 }
 
 # The editor's text as a screen reader reads it, once it is expected.
