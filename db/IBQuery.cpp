@@ -113,7 +113,7 @@ void TIBQuery::open()
     if (!impl_->cursorOpen)
         return;
     if (!rowBudget_)
-        rowBudget_ = rowBudget(readMemoryLimits());
+        rowBudget_ = forThisBuildsAllocator(rowBudget(readMemoryLimits()));
     try {
         fetchRows(1);
     } catch (...) {

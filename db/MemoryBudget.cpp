@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LEKERDEZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEKERDEZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace db {
 namespace {
 
@@ -43,6 +51,19 @@ RowBudget rowBudget(const MemoryLimits& limits)
         reason += "the " + mib(tightest->used) + " in use and ";
     reason += mib(reserve) + " kept for the rest of the program";
     return {bytes, std::move(reason)};
+}
+
+RowBudget forThisBuildsAllocator(RowBudget budget)
+{
+#ifdef LEKERDEZ_ADDRESS_SANITIZER
+    constexpr std::uint64_t kQuarantine = std::uint64_t{256} << 20;
+    if (budget.bytes != UINT64_MAX) {
+        budget.bytes = budget.bytes > kQuarantine ? (budget.bytes - kQuarantine) / 5 * 4 : 0;
+        budget.reason += ", and then 256 MiB and a fifth of the rest kept for AddressSanitizer's "
+                         "allocator";
+    }
+#endif
+    return budget;
 }
 
 }  // namespace db

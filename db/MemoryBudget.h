@@ -46,4 +46,11 @@ inline constexpr std::uint64_t kReserveShare = 8;  // one eighth
 // unlimited budget.
 RowBudget rowBudget(const MemoryLimits& limits);
 
+// The budget as this build's allocator can keep it. The rule counts bytes as
+// glibc's malloc holds them; AddressSanitizer's allocator puts a 64 KiB
+// chunk and its redzone in an 80 KiB size class and keeps freed blocks in a
+// quarantine of 256 MiB, so a sanitized build keeps 256 MiB and a fifth of
+// the rest back. Any other build gets the budget as it is.
+RowBudget forThisBuildsAllocator(RowBudget budget);
+
 }  // namespace db

@@ -16,8 +16,9 @@ packages=(
   # screenshots under a virtual display
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
   # the tests that drive the program on a virtual display from outside, in
-  # the users' Hungarian session
-  xdotool x11-utils xclip locales
+  # the users' Hungarian session, and read a box as a screen reader does
+  # (a session bus of their own, AT-SPI)
+  xdotool x11-utils xclip locales dbus-daemon at-spi2-core python3-pyatspi
   # the desktop files (PNG icons from the SVG) and the Debian package with
   # its checks
   librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils

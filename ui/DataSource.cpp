@@ -61,7 +61,8 @@ void TDataSource::move(void (db::TIBQuery::*step)())
 {
     if (!open_)
         return;
-    watchingEnd([&] { (query_->*step)(); });
+    db::TIBQuery* query = query_;
+    watchingEnd([query, step] { (query->*step)(); });
 }
 
 // The model keeps its own row count and open state: the query has already

@@ -82,6 +82,27 @@ TEST(RowBudget, TakesTheSmallestRoomLessTheReserve)
     }
 }
 
+// Under AddressSanitizer the rows' chunks take a quarter more than the rule
+// counts, and freed blocks wait in its quarantine: with the rule's budget
+// the sanitized program filled a data-segment limit to its last 2.5 MB and
+// failed at the next allocation. Elsewhere the budget stays as it is.
+TEST(RowBudget, KeepsRoomForASanitizersAllocator)
+{
+    const db::RowBudget budget{1000 * kMiB, "a limit"};
+    const db::RowBudget kept = db::forThisBuildsAllocator(budget);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(kept.bytes, 624112432u);  // (1000 - 256) MiB / 5 * 4
+    EXPECT_EQ(kept.reason,
+              "a limit, and then 256 MiB and a fifth of the rest kept for AddressSanitizer's "
+              "allocator");
+    EXPECT_EQ(db::forThisBuildsAllocator({100 * kMiB, "a limit"}).bytes, 0u);
+#else
+    EXPECT_EQ(kept.bytes, budget.bytes);
+    EXPECT_EQ(kept.reason, budget.reason);
+#endif
+    EXPECT_EQ(db::forThisBuildsAllocator({}).bytes, UINT64_MAX);
+}
+
 // A made-up /proc (and the cgroup folders its mountinfo names) in a
 // temporary folder.
 class MadeUpSystem {

@@ -271,14 +271,15 @@ SQL
     # under an address-space limit, nor under a data-segment limit, which
     # counts its shadow memory too. The data-segment limit is set once the
     # window is up, over what is mapped then: it bounds what the program
-    # maps from then on. 600 MB rather than the 700 the address space
-    # leaves: the sanitizer's allocator spends more per block than the
-    # budget counts.
+    # maps from then on, here about the room that the address-space limit
+    # leaves the normal build.
     start hu_HU.UTF-8 --database "$db"
     form=$(window_named Form1 1)
-    data=$(awk '/^VmData:/ {print $2 * 1024}' "/proc/$app_pid/status")
-    prlimit --pid "$app_pid" --data=$((data + 600000000))
-    limit="Max data size *$((data + 600000000)) "
+    data_kb=$(awk '/^VmData:/ {print $2}' "/proc/$app_pid/status")
+    [[ $data_kb =~ ^[0-9]+$ ]] || fail "no VmData: '$data_kb'"
+    data_limit=$((data_kb * 1024 + 600000000))
+    prlimit --pid "$app_pid" --data="$data_limit"
+    limit="Max data size *$data_limit "
   else
     launcher=(prlimit --as=1500000000)
     start hu_HU.UTF-8 --database "$db"
@@ -317,16 +318,19 @@ SQL
     click_into "$form" 640 100
     copied_text | tail -n 1
   }
-  [[ $(pick_current) == "$held" ]] || fail "the current row's N is not $held"
+  picked=$(pick_current)
+  [[ $picked == "$held" ]] || fail "the current row's N is '$picked', not $held"
   # The keys walk the rows held, and the end of them gives no second box.
   xdotool mousemove --window "$form" 60 46 click 1
   keys ctrl+Home
-  [[ $(pick_current) == 1 ]] || fail "Ctrl+Home did not reach row 1"
+  picked=$(pick_current)
+  [[ $picked == 1 ]] || fail "Ctrl+Home went to N '$picked', not 1"
   xdotool mousemove --window "$form" 60 46 click 1
   keys ctrl+End Down Next Page_Up Page_Down Down ctrl+End
   sleep 1
   [[ $(xdotool search --onlyvisible --pid "$app_pid" | grep -c .) == 1 ]] || fail "a box came up again"
-  [[ $(pick_current) == "$held" ]] || fail "Ctrl+End did not come back to row $held"
+  picked=$(pick_current)
+  [[ $picked == "$held" ]] || fail "Ctrl+End came back to N '$picked', not $held"
 
   keys Tab Tab Tab Return  # from the editor to Kilép
   expect_exit_code 0
