@@ -13,6 +13,7 @@
 #include "FieldDescription.h"
 #include "IBDatabase.h"
 #include "IBTransaction.h"
+#include "MemoryLimits.h"
 #include "RowCache.h"
 #include "RowCodec.h"
 #include "SqlText.h"
@@ -111,6 +112,8 @@ void TIBQuery::open()
     notify([](TIBQueryListener& l) { l.queryOpened(); });
     if (!impl_->cursorOpen)
         return;
+    if (!rowBudget_)
+        rowBudget_ = forThisBuildsAllocator(rowBudget(readMemoryLimits()));
     try {
         fetchRows(1);
     } catch (...) {
@@ -200,6 +203,7 @@ void TIBQuery::dropResult()
     impl_->codec = RowCodec();
     impl_->rows.reset();
     allFetched_ = true;
+    fetchLimitReached_ = false;
     current_ = -1;
 }
 
@@ -209,7 +213,7 @@ std::size_t TIBQuery::cacheBytesHeld() const { return impl_->rows ? impl_->rows-
 
 int TIBQuery::fetchMore(int count)
 {
-    if (!active_ || allFetched_ || count <= 0)
+    if (!active_ || allFetched_ || fetchLimitReached_ || count <= 0)
         return 0;
     return fetchRows(count);
 }
@@ -218,13 +222,22 @@ int TIBQuery::fetchRows(int count)
 {
     const int first = fetchedRowCount();
     Statement& statement = *impl_->statement;
+    std::size_t bytesPerRowElsewhere = 0;
+    for (const TIBQueryListener* listener : listeners_)
+        bytesPerRowElsewhere += listener->bytesPerRow();
     int got = 0;
     auto announce = [&] {
         if (got > 0)
             notify([&](TIBQueryListener& l) { l.rowsFetched(first, first + got - 1); });
     };
+    std::optional<std::string> refusal;
     try {
         while (got < count) {
+            refusal = budgetRefusal(bytesPerRowElsewhere);
+            if (refusal) {
+                fetchLimitReached_ = true;
+                break;
+            }
             ++serverFetches_;
             if (!statement.fetch()) {
                 allFetched_ = true;
@@ -238,7 +251,48 @@ int TIBQuery::fetchRows(int count)
         throw;
     }
     announce();
+    if (refusal)
+        throw EIBClientError(*refusal);
     return got;
+}
+
+namespace {
+
+std::string rowsWord(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " row" : " rows");
+}
+
+}  // namespace
+
+// Asked before every server fetch, so a row is never fetched that the budget
+// cannot hold. Where a block starts, the rows held and the next block must
+// fit: the rows' average cost so far, and a chunk more, since a block of
+// rows of one size takes one chunk more or less depending on where its
+// chunks end. Inside a block the rows held must fit, which stops a block of
+// rows far larger than the average where it passes. Nothing stops the
+// first row: the open needs it.
+std::optional<std::string> TIBQuery::budgetRefusal(std::size_t bytesPerRowElsewhere) const
+{
+    const RowCache& rows = *impl_->rows;
+    const std::uint64_t held = static_cast<std::uint64_t>(rows.rowCount());
+    if (held == 0 || !rowBudget_)
+        return std::nullopt;
+    const std::uint64_t budget = rowBudget_->bytes;
+    const std::uint64_t cost = rows.bytesHeld() + held * bytesPerRowElsewhere;
+    const auto block = static_cast<std::uint64_t>(rows.rowsPerBlock());
+    std::string why;
+    if (cost > budget)
+        why = "they have reached the ";
+    else if (held % block == 0 && budget - cost < cost / held * block + RowCache::kChunkSize)
+        why = "the next " + std::to_string(block) + " would pass the ";
+    else
+        return std::nullopt;
+    return rowsWord(held) + (held == 1 ? " is" : " are") + " held and no more are fetched: " + why
+           + std::to_string(budget >> 20) + " MiB that the rows of a result may take, which is "
+           + rowBudget_->reason
+           + ". The rows held can still be walked; a narrower statement (a where clause, fewer "
+             "columns, first N rows) shows the rest";
 }
 
 bool TIBQuery::fetchUpTo(int row)
@@ -252,7 +306,7 @@ bool TIBQuery::bof() const { return current_ <= 0; }
 
 bool TIBQuery::eof() const
 {
-    return isEmpty() || (allFetched_ && current_ == fetchedRowCount() - 1);
+    return isEmpty() || ((allFetched_ || fetchLimitReached_) && current_ == fetchedRowCount() - 1);
 }
 
 void TIBQuery::setCurrent(int row)
@@ -283,7 +337,14 @@ void TIBQuery::next()
 
 void TIBQuery::last()
 {
-    fetchMore(INT_MAX);
+    try {
+        fetchMore(INT_MAX);
+    } catch (...) {
+        // At the budget the rows held are the end of what this open has.
+        if (fetchLimitReached_ && !isEmpty())
+            setCurrent(fetchedRowCount() - 1);
+        throw;
+    }
     if (!isEmpty())
         setCurrent(fetchedRowCount() - 1);
 }

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Field.h"
 #include "FieldValue.h"
+#include "MemoryBudget.h"
 
 namespace db {
 
@@ -33,6 +35,9 @@ public:
     }
     // -1 when there is no current row.
     virtual void currentRowChanged(int row) { (void)row; }
+    // Bytes the listener, or what it reports to, keeps for each fetched row
+    // (a view's bookkeeping); counted with the rows against their budget.
+    virtual std::size_t bytesPerRow() const { return 0; }
 };
 
 // A blob's content as text: its bytes and how to read them.
@@ -83,20 +88,38 @@ public:
     // True once the server has reported the end of the result.
     bool allFetched() const { return allFetched_; }
     // Fetches up to count more rows (one server fetch each); returns how
-    // many arrived. Listeners hear rowsFetched once for the batch.
+    // many arrived. Listeners hear rowsFetched once for the batch. Stops
+    // before the rows would pass their memory budget: the rows that arrived
+    // are announced, then EIBClientError says how many rows are held and
+    // why; from then on until the query closes, fetchLimitReached() is true
+    // and fetching returns 0 without asking the server.
     int fetchMore(int count);
     // Fetches rows until row exists or the result ends; true when it exists.
     bool fetchUpTo(int row);
+    // True once fetching stopped at the memory budget: the rows held are all
+    // that this open will have, though the result goes on (allFetched() is
+    // false).
+    bool fetchLimitReached() const { return fetchLimitReached_; }
+
+    // What the rows of a result may take: the rows cached, and what
+    // listeners keep for each (bytesPerRow). Unless set, it is taken from
+    // the process's memory limits when the first result opens, and kept:
+    // what is in use then is the program without rows, and rows dropped at
+    // a close leave memory that later rows use again.
+    void setRowBudget(RowBudget budget) { rowBudget_ = std::move(budget); }
 
     // The current row, -1 when the result is empty or the query closed.
     int recNo() const { return current_; }
     bool isEmpty() const { return fetchedRowCount() == 0; }
     bool bof() const;  // on the first row, or empty
-    bool eof() const;  // on the last row (all fetched), or empty
+    // On the last row (all fetched, or the memory budget reached), or empty.
+    bool eof() const;
     void first();
     void prior();
     void next();
-    void last();  // fetches every remaining row
+    // Fetches every remaining row. At the memory budget it moves to the
+    // last row held, then throws as fetchMore does.
+    void last();
     // Moves to row (fetching up to it); clamps to the rows that exist.
     void moveTo(int row);
 
@@ -126,6 +149,7 @@ private:
     void prepareAndExecute();
     void defineFields();
     int fetchRows(int count);
+    std::optional<std::string> budgetRefusal(std::size_t bytesPerRowElsewhere) const;
     void setCurrent(int row);
     void dropResult();
     template <class Call>
@@ -139,6 +163,8 @@ private:
     std::vector<TIBQueryListener*> listeners_;
     bool active_ = false;
     bool allFetched_ = true;
+    bool fetchLimitReached_ = false;
+    std::optional<RowBudget> rowBudget_;
     int current_ = -1;
     std::uint64_t serverFetches_ = 0;
 };

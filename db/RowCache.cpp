@@ -7,10 +7,9 @@ namespace db {
 
 namespace {
 
-// Rows are packed into chunks of this size; a row that does not fit in one
-// gets an allocation of its own. 64 KiB keeps the unused tail of a chunk
-// small against its size and the in-chunk position within 16 bits.
-constexpr std::size_t kChunkSize = 64 * 1024;
+// 64 KiB keeps the unused tail of a chunk small against its size and the
+// in-chunk position within 16 bits.
+constexpr std::size_t kChunkSize = RowCache::kChunkSize;
 constexpr int kChunkShift = 16;
 static_assert(std::size_t{1} << kChunkShift == kChunkSize);
 
@@ -111,9 +110,12 @@ std::byte* RowCache::appendRow(std::size_t size)
 {
     if (size > UINT32_MAX)
         throw std::length_error("RowCache: row too large");
-    if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_)
-        blocks_.push_back(std::make_unique<Block>(
-            rowsPerBlock_, blocks_.empty() ? nullptr : blocks_.back().get()));
+    if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_) {
+        const Block* previous = blocks_.empty() ? nullptr : blocks_.back().get();
+        blocks_.push_back(std::make_unique<Block>(rowsPerBlock_, previous));
+        if (previous)
+            heldByFullBlocks_ += previous->bytesHeld();
+    }
     std::byte* at = blocks_.back()->append(size);
     ++rowCount_;
     return at;
@@ -129,14 +131,13 @@ void RowCache::clear()
     blocks_.clear();
     blocks_.shrink_to_fit();
     rowCount_ = 0;
+    heldByFullBlocks_ = 0;
 }
 
 std::size_t RowCache::bytesHeld() const
 {
-    std::size_t total = blocks_.capacity() * sizeof(blocks_[0]);
-    for (const auto& block : blocks_)
-        total += block->bytesHeld();
-    return total;
+    return blocks_.capacity() * sizeof(blocks_[0]) + heldByFullBlocks_
+           + (blocks_.empty() ? 0 : blocks_.back()->bytesHeld());
 }
 
 }  // namespace db

@@ -12,6 +12,10 @@ namespace db {
 
 class RowCache {
 public:
+    // Rows are packed into chunks of this size; a row that does not fit in
+    // one gets an allocation of its own.
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
     explicit RowCache(int rowsPerBlock = 1000);
     // Out of line: Block is complete only in the .cpp file.
     ~RowCache();
@@ -21,9 +25,11 @@ public:
     std::byte* appendRow(std::size_t size);
     std::span<const std::byte> row(int index) const;
     int rowCount() const { return rowCount_; }
+    int rowsPerBlock() const { return rowsPerBlock_; }
     void clear();
 
-    // Bytes of memory held for rows, including bookkeeping and slack.
+    // Bytes of memory held for rows, including bookkeeping and slack. Takes
+    // constant time: the fetch loop asks after every row.
     std::size_t bytesHeld() const;
 
 private:
@@ -31,6 +37,9 @@ private:
     int rowsPerBlock_;
     int rowCount_ = 0;
     std::vector<std::unique_ptr<Block>> blocks_;
+    // Of every block but the last; a block no longer changes once the next
+    // has started.
+    std::size_t heldByFullBlocks_ = 0;
 };
 
 }  // namespace db

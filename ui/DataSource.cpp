@@ -31,28 +31,38 @@ void TDataSource::setFetchBatch(int rows) { batch_ = std::max(1, rows); }
 
 int TDataSource::currentRow() const { return open_ ? query_->recNo() : -1; }
 
+bool TDataSource::endKnown() const { return query_->allFetched() || query_->fetchLimitReached(); }
+
+template <class Step>
+void TDataSource::watchingEnd(Step step)
+{
+    const bool knownBefore = endKnown();
+    const auto announce = [&] {
+        if (!knownBefore && endKnown())
+            emit stateChanged();
+    };
+    try {
+        step();
+    } catch (...) {
+        announce();
+        throw;
+    }
+    announce();
+}
+
 void TDataSource::setCurrentRow(int row)
 {
     if (!open_ || row == query_->recNo())
         return;
-    const bool endKnown = query_->allFetched();
-    query_->moveTo(row);
-    announceFoundEnd(endKnown);
+    watchingEnd([&] { query_->moveTo(row); });
 }
 
 void TDataSource::move(void (db::TIBQuery::*step)())
 {
     if (!open_)
         return;
-    const bool endKnown = query_->allFetched();
-    (query_->*step)();
-    announceFoundEnd(endKnown);
-}
-
-void TDataSource::announceFoundEnd(bool endKnownBefore)
-{
-    if (!endKnownBefore && query_->allFetched())
-        emit stateChanged();
+    db::TIBQuery* query = query_;
+    watchingEnd([query, step] { (query->*step)(); });
 }
 
 // The model keeps its own row count and open state: the query has already
@@ -139,17 +149,15 @@ bool TDataSource::canFetchMore(const QModelIndex& parent) const
     // Not while a change is being announced: the observers still being told
     // of it would see a second change nested inside the first. This also
     // holds back fetches while the query opens, before its first row.
-    return !parent.isValid() && hasFields_ && !fetchFailed_ && !changing_ && !query_->allFetched();
+    return !parent.isValid() && hasFields_ && !fetchFailed_ && !changing_ && !endKnown();
 }
 
 void TDataSource::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const bool endKnown = query_->allFetched();
     try {
-        query_->fetchMore(batch_);
-        announceFoundEnd(endKnown);
+        watchingEnd([&] { query_->fetchMore(batch_); });
     } catch (const std::exception& e) {
         // Only the rows the query reported have been added; the rest of the
         // result stays unfetched rather than being taken as its end.

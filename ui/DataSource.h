@@ -43,8 +43,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     // Pulls one batch. A failing fetch is shown in the error box once and
-    // stops further fetching until the query opens again.
+    // stops further fetching until the query opens again; so does the
+    // query's stop at its memory budget.
     void fetchMore(const QModelIndex& parent) override;
+
+    // What Qt's views keep for each row the model reports, which the query
+    // counts against its rows' memory budget: the grid's vertical header
+    // holds an 8-byte section per row in a list whose capacity grows by
+    // doubling, so up to 16 bytes. (Growing the list copies it only while
+    // it is small: past glibc's mmap threshold, realloc moves it by mremap.)
+    static constexpr std::size_t kViewBytesPerRow = 16;
 
 signals:
     // Also the listener's notification of the same name and signature: the
@@ -57,9 +65,15 @@ private:
     void queryOpened() override;
     void queryClosed() override;
     void rowsFetched(int first, int last) override;
+    std::size_t bytesPerRow() const override { return kViewBytesPerRow; }
     void resetTo(bool open);
-    // Tells the views when a fetch found the end of the result.
-    void announceFoundEnd(bool endKnownBefore);
+    // The end of what the query will fetch is known: the end of the result,
+    // or the memory budget reached.
+    bool endKnown() const;
+    // Runs a step of the query and tells the views when it found that end,
+    // also when the step throws (the stop at the budget is an error).
+    template <class Step>
+    void watchingEnd(Step step);
 
     db::TIBQuery* query_ = nullptr;
     int batch_ = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Components.h"
+#include "Expect.h"
 #include "RecordingListener.h"
 #include "ScratchDatabase.h"
 #include "db/Errors.h"
@@ -62,6 +63,17 @@ protected:
     {
         EXPECT_EQ(query().value(row, 0), db::FieldValue(std::int64_t{row + 1})) << "row " << row;
         EXPECT_EQ(query().value(row, 1), db::FieldValue(labelOf(row + 1))) << "row " << row;
+    }
+
+    // The memory the first rows of the result take, fetched by a query of
+    // its own.
+    std::size_t bytesOfFirstRows(const std::string& sql, int rows)
+    {
+        Components other(database_->path());
+        other.query.setSQL({sql});
+        other.query.open();
+        other.query.fetchUpTo(rows - 1);
+        return other.query.cacheBytesHeld();
     }
 
     static ScratchDatabase* database_;
@@ -212,6 +224,143 @@ TEST_F(Fetching, AFetchErrorIsThrownAfterTheRowsThatArrivedAreAnnounced)
     EXPECT_EQ(query().fetchedRowCount(), 4);
     EXPECT_EQ(events(), Events{"rows 1..3"});
     expectRow(3);
+}
+
+// Rows of about 530 bytes: a block of them fills several chunks, so what a
+// block takes hardly depends on where the chunks end.
+const char* const kWideRows = "select id, label, rpad(label, 500, '.') as pad from big order by id";
+
+// Under a budget that holds two blocks of rows and a quarter of a third, the
+// move to the last row stops at 2000 rows, on the last of them, and says so;
+// the rows held stay as they are and can be walked both ways. Before the
+// budget, a result bigger than memory was fetched until an allocation
+// failed, which the window does not survive.
+TEST_F(Fetching, TheBudgetStopsAtAWholeBlockAndTheRowsHeldStayWalkable)
+{
+    const std::string sql = kWideRows;
+    const std::size_t twoBlocks = bytesOfFirstRows(sql, 2000);
+    query().setRowBudget({twoBlocks + twoBlocks / 4, "a test's limit"});
+    open(sql);
+    events();
+
+    const std::string message = dbtest::messageOf<db::EIBClientError>([&] { query().last(); });
+    EXPECT_EQ(message.rfind("2000 rows are held and no more are fetched: the next 1000 would pass "
+                            "the ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(" MiB that the rows of a result may take, which is a test's limit. "
+                           "The rows held can still be walked"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(query().fetchedRowCount(), 2000);
+    EXPECT_EQ(query().serverFetchCount(), 2000u);  // nothing fetched that is not held
+    EXPECT_TRUE(query().fetchLimitReached());
+    EXPECT_FALSE(query().allFetched());
+    EXPECT_EQ(query().recNo(), 1999);
+    EXPECT_TRUE(query().eof());
+    EXPECT_EQ(events(), (Events{"rows 1..1999", "current 1999"}));
+
+    // The end of what is held behaves as the end: no error again, no fetch.
+    query().last();
+    query().next();
+    query().moveTo(2400);
+    EXPECT_EQ(query().fetchMore(10), 0);
+    EXPECT_FALSE(query().fetchUpTo(2000));
+    EXPECT_EQ(query().serverFetchCount(), 2000u);
+    EXPECT_EQ(query().recNo(), 1999);
+    query().first();
+    query().moveTo(1500);
+    EXPECT_EQ(events(), (Events{"current 0", "current 1500"}));
+    for (int row : {0, 999, 1000, 1500, 1999})
+        expectRow(row);
+
+    // A new open starts again under the same budget.
+    query().close();
+    open(sql);
+    EXPECT_FALSE(query().fetchLimitReached());
+    EXPECT_THROW(query().last(), db::EIBClientError);
+    EXPECT_EQ(query().fetchedRowCount(), 2000);
+}
+
+namespace {
+
+// A listener that keeps bytes of its own for every row, as a view does.
+struct KeepingListener : db::TIBQueryListener {
+    std::size_t bytesPerRow() const override { return 3000; }
+};
+
+}  // namespace
+
+// A budget of twice what the whole result takes holds it all, but not once
+// a listener keeps 3000 bytes for every row: then the rows stop inside the
+// first block, where they and the listener's bytes pass the budget.
+TEST_F(Fetching, WhatListenersKeepPerRowCountsAgainstTheBudget)
+{
+    const std::string sql = kWideRows;
+    const std::size_t budget = 2 * bytesOfFirstRows(sql, kRows);
+    query().setRowBudget({budget, "a test's limit"});
+    open(sql);
+    query().last();
+    EXPECT_TRUE(query().allFetched());
+
+    KeepingListener keeping;
+    query().addListener(&keeping);
+    query().close();
+    open(sql);
+    const std::string message = dbtest::messageOf<db::EIBClientError>([&] { query().last(); });
+    query().removeListener(&keeping);
+    const int held = query().fetchedRowCount();
+    EXPECT_LT(held, 1000);
+    EXPECT_GT(query().cacheBytesHeld() + held * keeping.bytesPerRow(), budget);
+    EXPECT_EQ(message.rfind(std::to_string(held)
+                                + " rows are held and no more are fetched: they "
+                                  "have reached the ",
+                            0),
+              0u)
+        << message;
+}
+
+// The check at a block's start takes the rows' average so far; rows far
+// larger than that, inside a block, stop the fetch where they pass the
+// budget, a row later at most.
+TEST_F(Fetching, RowsLargerThanTheAverageStopInsideABlock)
+{
+    const std::string sql =
+        "select id, iif(id > 1500, rpad('', 20000, 'x'), '') as wide from big order by id";
+    const std::size_t budget = 4u << 20;
+    query().setRowBudget({budget, "a test's limit"});
+    open(sql);
+    const std::string message = dbtest::messageOf<db::EIBClientError>([&] { query().last(); });
+    const int held = query().fetchedRowCount();
+    EXPECT_GT(held, 1500);
+    EXPECT_LT(held, 2000);
+    EXPECT_EQ(message,
+              std::to_string(held)
+                  + " rows are held and no more are fetched: they have reached the 4 MiB "
+                    "that the rows of a result may take, which is a test's limit. The rows "
+                    "held can still be walked; a narrower statement (a where clause, fewer "
+                    "columns, first N rows) shows the rest");
+    EXPECT_GT(query().cacheBytesHeld(), budget);
+    EXPECT_LT(query().cacheBytesHeld(), budget + (64u << 10) + 20000 + 100);
+    EXPECT_EQ(query().recNo(), held - 1);
+}
+
+// A budget too small for any row still lets the open have its first row;
+// the next fetch stops.
+TEST_F(Fetching, NoBudgetAtAllStillOpensWithTheFirstRow)
+{
+    query().setRowBudget({0, "a test's limit"});
+    open("select * from big order by id");
+    EXPECT_EQ(query().fetchedRowCount(), 1);
+    EXPECT_EQ(query().recNo(), 0);
+    const std::string message =
+        dbtest::messageOf<db::EIBClientError>([&] { query().fetchMore(5); });
+    EXPECT_EQ(
+        message.rfind("1 row is held and no more are fetched: they have reached the 0 MiB", 0), 0u)
+        << message;
+    EXPECT_TRUE(query().eof());
+    expectRow(0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # names as X properties, keys and clicks through the X server, text through
 # the clipboard, and what a screen reader hears through AT-SPI. CASE is one
 # of caption, error-box, fatal-box, enter-keys, window-keys, hungarian-pick,
-# no-locale, redo-keys, drag-drop, screen-reader.
+# no-locale, redo-keys, drag-drop, screen-reader, memory-limit.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -48,12 +48,14 @@ SQL
 }
 
 # start SESSION_LANG ARGS...: the program in that session, on the display;
-# a session of "" is none at all (LC_ALL=POSIX, as from a service).
+# a session of "" is none at all (LC_ALL=POSIX, as from a service). The
+# program runs through the command in the array launcher when one is set.
+launcher=()
 start() {
   local session=(LANG="$1")
   [[ -n $1 ]] || session=(-u LANG LC_ALL=POSIX)
   shift
-  env -u LC_ALL -u LANGUAGE "${session[@]}" QT_QPA_PLATFORM=xcb "$program" "$@" \
+  env -u LC_ALL -u LANGUAGE "${session[@]}" QT_QPA_PLATFORM=xcb "${launcher[@]}" "$program" "$@" \
     >"$work/out.log" 2>&1 &
   app_pid=$!
 }
@@ -95,6 +97,31 @@ expect_caption() {
 }
 
 keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
+
+# Fails with how the program ended when it is no longer running.
+expect_running() {
+  local status=0
+  kill -0 "$app_pid" 2>/dev/null && return
+  wait "$app_pid" || status=$?
+  app_pid=""
+  cat "$work/out.log" >&2
+  ((status > 128)) && fail "the program died of signal $((status - 128)) $1"
+  fail "the program ended with exit code $status $1"
+}
+
+# The program's one window other than the main one (a box), waiting up to
+# SECONDS for it.
+box_of_program() {
+  local form=$1 seconds=$2 id
+  for _ in $(seq $((seconds * 10))); do
+    expect_running "while waiting for a box"
+    for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
+      [[ $id != "$form" ]] && { echo "$id"; return; }
+    done
+    sleep 0.1
+  done
+  fail "no box within $seconds s"
+}
 
 # The text of the focused text box, through select-all and copy: waits up to
 # 5 s for the clipboard to hold something other than the last copy.
@@ -363,6 +390,109 @@ no-locale)
   start "" --database "$(make_database 'Árvíztűrő tükör/számla.fdb')"
   window_named Form1 1 >/dev/null
   [[ $(windows_of_program 1 | grep -c .) == 1 ]] || fail "a box is up besides the window"
+  ;;
+memory-limit)
+  # A result larger than the program may hold, walked with Ctrl+End under
+  # a 1.5 GB address-space limit: the program used to grow to about 850 MB
+  # and die with SIGSEGV in Qt's header, taking the rows in. Now it
+  # stops fetching at its memory budget and says so in the box; the rows it
+  # holds stay walkable, and Kilép commits the pending work of the
+  # statement (the procedure's insert, in the transaction of the fetch).
+  db=$work/limit.fdb
+  LANG=C.UTF-8 isql-fb -q -sqldialect 1 >"$work/isql.log" 2>&1 <<SQL \
+    || { cat "$work/isql.log" >&2; fail "isql-fb could not make the database"; }
+create database '$db' default character set WIN1250;
+create table marker (note varchar(40));
+set term ^;
+create procedure big_rows returns (n integer, pad varchar(400)) as
+  declare k smallint;
+begin
+  insert into marker values ('before the fetch');
+  n = 0;
+  pad = rpad('', 400, '.');
+  for select a.rdb\$type from rdb\$types a, rdb\$types b, rdb\$types c into :k do
+  begin
+    n = n + 1;
+    suspend;
+    if (n = 10000000) then exit;
+  end
+end^
+set term ;^
+commit;
+SQL
+  # The box is read as a screen reader reads it.
+  start_private_bus
+  if LC_ALL=C grep -qF __asan_init "$program"; then
+    # AddressSanitizer maps terabytes at start, so the program cannot start
+    # under an address-space limit, nor under a data-segment limit, which
+    # counts its shadow memory too. The data-segment limit is set once the
+    # window is up, over what is mapped then: it bounds what the program
+    # maps from then on, here about the room that the address-space limit
+    # leaves the normal build.
+    start hu_HU.UTF-8 --database "$db"
+    form=$(window_named Form1 1)
+    data_kb=$(awk '/^VmData:/ {print $2}' "/proc/$app_pid/status")
+    [[ $data_kb =~ ^[0-9]+$ ]] || fail "no VmData: '$data_kb'"
+    data_limit=$((data_kb * 1024 + 600000000))
+    prlimit --pid "$app_pid" --data="$data_limit"
+    limit="Max data size *$data_limit "
+  else
+    launcher=(prlimit --as=1500000000)
+    start hu_HU.UTF-8 --database "$db"
+    form=$(window_named Form1 1)
+    limit="Max address space *1500000000 "
+  fi
+  grep -qE "^$limit" "/proc/$app_pid/limits" || fail "the limit was not set: $(cat "/proc/$app_pid/limits")"
+  click_into "$form" 640 100  # the editor
+  keys ctrl+a
+  xdotool type --delay 20 'select n, pad from big_rows'
+  keys Tab Return
+  sleep 1
+  expect_running "after the run"
+  xdotool mousemove --window "$form" 60 46 click 1  # the first cell
+  keys ctrl+End
+  box=$(box_of_program "$form" 240)
+  expect_caption "$box" lekerdez
+  message=""
+  for _ in $(seq 50); do
+    message=$(reader box-text)
+    [[ -n $message ]] && break
+    sleep 0.1
+  done
+  held=$(grep -oE '^[0-9]+ rows are held and no more are fetched: the next 1000 would pass the [0-9]+ MiB' <<<"$message" \
+    | grep -oE '^[0-9]+') || fail "the box says '$message'"
+  ((held > 0 && held % 1000 == 0 && held < 10000000)) || fail "$held rows held"
+  xdotool windowfocus --sync "$box"
+  keys Return
+  sleep 0.5
+  [[ $(xdotool search --onlyvisible --pid "$app_pid" | grep -c .) == 1 ]] || fail "the box is still up"
+
+  # The grid stands on the last row held; its N is the number of rows held,
+  # picked into the editor by a double click on the column's title.
+  pick_current() {
+    xdotool mousemove --window "$form" 50 26 click --repeat 2 --delay 80 1
+    click_into "$form" 640 100
+    copied_text | tail -n 1
+  }
+  picked=$(pick_current)
+  [[ $picked == "$held" ]] || fail "the current row's N is '$picked', not $held"
+  # The keys walk the rows held, and the end of them gives no second box.
+  xdotool mousemove --window "$form" 60 46 click 1
+  keys ctrl+Home
+  picked=$(pick_current)
+  [[ $picked == 1 ]] || fail "Ctrl+Home went to N '$picked', not 1"
+  xdotool mousemove --window "$form" 60 46 click 1
+  keys ctrl+End Down Next Page_Up Page_Down Down ctrl+End
+  sleep 1
+  [[ $(xdotool search --onlyvisible --pid "$app_pid" | grep -c .) == 1 ]] || fail "a box came up again"
+  picked=$(pick_current)
+  [[ $picked == "$held" ]] || fail "Ctrl+End came back to N '$picked', not $held"
+
+  keys Tab Tab Tab Return  # from the editor to Kilép
+  expect_exit_code 0
+  notes=$(LANG=C.UTF-8 isql-fb -q "$db" <<<"select 'notes: ' || count(*) from marker;" 2>&1)
+  [[ $notes == *"notes: 1"* ]] || fail "the pending insert was not committed: $notes"
+  echo "$message"
   ;;
 *)
   fail "unknown case"

@@ -8,6 +8,8 @@ calls it on a private session bus. STEP is one of:
   after-run      the log holds the statement that ran, the grid's first cell
                  its value under its column title
   error-box      the error box reads the database's message
+  box-text       prints the text of the error box, a label a line; nothing
+                 while there is none
   point BOX N    prints the screen position of the middle of character N of
                  the text box named BOX ("SQL" or "Eseménynapló")
   text BOX       prints the text of the text box named BOX
@@ -138,6 +140,12 @@ def error_box(app):
     eventually(box)
 
 
+def box_text(app):
+    for window in app:
+        if window is not None and window.getRoleName() == 'alert':
+            print('\n'.join(label.name for label in found(window, 'label') if label.name))
+
+
 def point(app, name, offset):
     text = only(app, 'text', name).queryText()
     x, y, width, height = text.getCharacterExtents(int(offset), pyatspi.DESKTOP_COORDS)
@@ -155,6 +163,8 @@ def main():
         after_run(app)
     elif step == 'error-box':
         error_box(app)
+    elif step == 'box-text':
+        box_text(app)
     elif step == 'point':
         point(app, sys.argv[2], sys.argv[3])
     elif step == 'text':

@@ -36,6 +36,7 @@ private slots:
     void columnKeysAndTabStayInTheGrid();
     void homeAndEndWalkRowsWithOneColumn();
     void ctrlEndFetchesAllAndShowsTheLastRow();
+    void ctrlEndAtTheMemoryBudgetStopsOnTheLastRowHeld();
     void followsTheQueryMovedElsewhere();
     void doubleClickMakesTheRightCellCurrent_data();
     void doubleClickMakesTheRightCellCurrent();
@@ -344,6 +345,46 @@ void DBGridTest::ctrlEndFetchesAllAndShowsTheLastRow()
     QCOMPARE(s.row(), 999);
     QCOMPARE(s.column(), 1);
     QVERIFY(s.grid.viewport()->rect().intersects(s.grid.visualRect(s.source.index(999, 1))));
+}
+
+// Ctrl+End on a result larger than the memory budget: one box, and the
+// grid on the last row held. Then the keys walk the rows held, and neither
+// Ctrl+End, Down, Page Down nor a scroll to the end brings the box back.
+// Before the budget, the fetch ran until memory ran out, and Qt's header
+// crashed taking the rows in.
+void DBGridTest::ctrlEndAtTheMemoryBudgetStopsOnTheLastRowHeld()
+{
+    QueryFixture f;
+    Shown s(f.query);
+    f.budgetForTwoBlocks(wideRows(), TDataSource::kViewBytesPerRow);
+    f.run(wideRows());
+    BoxCatcher boxes;
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("2000 rows are held and no more are fetched"),
+             qPrintable(boxes.texts().first()));
+    QCOMPARE(s.source.rowCount(), 2000);
+    QCOMPARE(s.row(), 1999);
+    QCOMPARE(s.grid.currentIndex().data().toString(), QStringLiteral("2000"));
+    QVERIFY(s.grid.viewport()->rect().intersects(s.grid.visualRect(s.source.index(1999, 0))));
+
+    QTest::keyClick(&s.grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(s.row(), 0);
+    QTest::keyClick(&s.grid, Qt::Key_Down);
+    QCOMPARE(s.row(), 1);
+    QCOMPARE(s.grid.currentIndex().data().toString(), QStringLiteral("2"));
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(s.row(), 1999);
+    QTest::keyClick(&s.grid, Qt::Key_Down);
+    QTest::keyClick(&s.grid, Qt::Key_PageDown);
+    QCOMPARE(s.row(), 1999);
+    QCOMPARE(f.query.recNo(), 1999);
+    s.grid.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    s.grid.verticalScrollBar()->setValue(s.grid.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCOMPARE(s.source.rowCount(), 2000);
+    QCOMPARE(boxes.texts().size(), 1);
 }
 
 void DBGridTest::followsTheQueryMovedElsewhere()

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "BoxCatcher.h"
 #include "QueryFixture.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
@@ -13,6 +14,7 @@ private slots:
     void fourEqualButtonsThatTakeNoFocus();
     void enableRulesFollowTheResult();
     void buttonsMoveTheQuery();
+    void lastRowHeldAtTheMemoryBudgetEndsTheWayForward();
 };
 
 namespace {
@@ -116,6 +118,44 @@ void DBNavigatorTest::buttonsMoveTheQuery()
     QTest::qWait(750);
     QTest::mouseRelease(nav.button(Kind::Next), Qt::LeftButton);
     QVERIFY2(f.query.recNo() >= 3, qPrintable(QString::number(f.query.recNo())));
+}
+
+// Next on the last row fetched, when the next block would pass the memory
+// budget: the box, and the row stays; the rows held are now the end, so
+// Next and Last go off, and First, Prior and Last walk the rows held
+// without a box.
+void DBNavigatorTest::lastRowHeldAtTheMemoryBudgetEndsTheWayForward()
+{
+    QueryFixture f;
+    TDataSource source;
+    source.setDataSet(&f.query);
+    TDBNavigator nav;
+    nav.setDataSource(&source);
+    nav.resize(468, 25);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    f.budgetForTwoBlocks(wideRows(), TDataSource::kViewBytesPerRow);
+    f.run(wideRows());
+    source.setCurrentRow(1999);
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));
+
+    BoxCatcher boxes;
+    QTest::mouseClick(nav.button(Kind::Next), Qt::LeftButton);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("2000 rows are held"),
+             qPrintable(boxes.texts().first()));
+    QCOMPARE(f.query.recNo(), 1999);
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
+
+    QTest::mouseClick(nav.button(Kind::Prior), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 1998);
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));
+    QTest::mouseClick(nav.button(Kind::First), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 0);
+    QTest::mouseClick(nav.button(Kind::Last), Qt::LeftButton);
+    QCOMPARE(f.query.recNo(), 1999);
+    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
+    QCOMPARE(boxes.texts().size(), 1);
 }
 
 QTEST_MAIN(DBNavigatorTest)

@@ -19,6 +19,7 @@ private slots:
     void showsFieldsAsTextAndNumbersRightAligned();
     void followsTheCurrentRowBothWays();
     void failingFetchStopsAndIsShownOnce();
+    void memoryBudgetStopIsShownOnceAndEndsFetching();
 };
 
 namespace {
@@ -192,6 +193,45 @@ void DataSourceTest::failingFetchStopsAndIsShownOnce()
     QCOMPARE(boxes.texts().size(), 1);
 
     f.run(numbered(3) + "select n from r");
+    QVERIFY(source.canFetchMore({}));
+}
+
+// The view's fetching reaches the memory budget: one box saying how many
+// rows are held, the views told that the end is known, no fetch and no box
+// after it, and the rows held are the end a move reaches. The next open
+// fetches again.
+void DataSourceTest::memoryBudgetStopIsShownOnceAndEndsFetching()
+{
+    QueryFixture f;
+    TDataSource source;
+    source.setDataSet(&f.query);
+    source.setFetchBatch(700);
+    f.budgetForTwoBlocks(wideRows(), TDataSource::kViewBytesPerRow);
+    f.run(wideRows());
+    bool endAnnounced = false;
+    connect(&source, &TDataSource::stateChanged, this,
+            [&] { endAnnounced = endAnnounced || f.query.fetchLimitReached(); });
+    BoxCatcher boxes;
+    for (int i = 0; i < 10 && source.canFetchMore({}); ++i)
+        source.fetchMore({});
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(
+                 "2000 rows are held and no more are fetched: the next 1000 would pass the "),
+             qPrintable(boxes.texts().first()));
+    QVERIFY(endAnnounced);
+    QCOMPARE(source.rowCount(), 2000);
+    QVERIFY(!source.canFetchMore({}));
+    QVERIFY(!f.query.allFetched());
+
+    const auto fetches = f.query.serverFetchCount();
+    source.fetchMore({});
+    source.move(&db::TIBQuery::last);
+    QCOMPARE(source.currentRow(), 1999);
+    QCOMPARE(source.data(source.index(1999, 0)).toString(), QStringLiteral("2000"));
+    QCOMPARE(f.query.serverFetchCount(), fetches);
+    QCOMPARE(boxes.texts().size(), 1);
+
+    f.run(wideRows());
     QVERIFY(source.canFetchMore({}));
 }
 
