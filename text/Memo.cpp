@@ -28,6 +28,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setInputMethodHints(Qt::ImhMultiLine);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
     layOut();
@@ -41,6 +42,7 @@ void TMemo::setPlainText(const QString& text)
     history_.clear();
     caret_ = anchor_ = 0;
     rowX_ = -1;
+    atRowEnd_ = false;
     layOut();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -89,8 +91,10 @@ void TMemo::followEdit(const MemoEdit& edit)
             *position = edit.position + edit.inserted;
     }
     rowX_ = -1;
+    atRowEnd_ = false;
     updateScrollRange();
     viewport()->update();
+    caretMoved();
 }
 
 void TMemo::replace(qsizetype from, qsizetype to, const QString& text, bool typed)
@@ -167,37 +171,105 @@ void TMemo::selectionToClipboard() const
 
 void TMemo::moveCaret(qsizetype position, bool keepAnchor)
 {
-    caret_ = position;
+    moveCaret(Place(position), keepAnchor);
+}
+
+void TMemo::moveCaret(Place place, bool keepAnchor)
+{
+    caret_ = place.position;
     if (!keepAnchor)
-        anchor_ = position;
+        anchor_ = caret_;
+    atRowEnd_ = place.atRowEnd;
     rowX_ = -1;
     ensureCaretVisible();
     restartBlinking();
     viewport()->update();
+    caretMoved();
+}
+
+void TMemo::caretMoved()
+{
+    // The input method puts its window by the caret and reads the text
+    // around it: it is told of every move, as by Qt's boxes.
+    updateMicroFocus(Qt::ImQueryInput);
+}
+
+qsizetype TMemo::cursorRow() const
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    if (atRowEnd_ && row > 0 && layout_.rowStart(row) == caret_ && !layout_.endsLine(row - 1))
+        return row - 1;
+    return row;
+}
+
+int TMemo::caretInRow(qsizetype row) const
+{
+    return static_cast<int>(caret_ - layout_.rowStart(row))
+           + (preedit_.isEmpty() ? 0 : preeditCaret_);
+}
+
+std::unique_ptr<QTextLayout> TMemo::shapedWithPreedit(qsizetype row) const
+{
+    const qsizetype start = layout_.rowStart(row);
+    auto shaped = std::make_unique<QTextLayout>(shownText(text_.slice(start, layout_.rowEnd(row))),
+                                                layout_.font());
+    shaped->setTextOption(layout_.rowOption(start));
+    const int at = static_cast<int>(caret_ - start);
+    shaped->setPreeditArea(at, preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    for (const QInputMethodEvent::Attribute& attribute : preeditFormats_) {
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+        if (attribute.type == QInputMethodEvent::TextFormat && format.isValid())
+            formats.append({at + attribute.start, attribute.length, format});
+    }
+    // An input method that gives no format of its own still shows what it
+    // composes apart from the text.
+    if (formats.isEmpty()) {
+        QTextCharFormat underlined;
+        underlined.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        formats.append({at, static_cast<int>(preedit_.size()), underlined});
+    }
+    shaped->setFormats(formats);
+    shaped->beginLayout();
+    shaped->createLine().setLineWidth(layoutWidth_);
+    shaped->endLayout();
+    return shaped;
 }
 
 qreal TMemo::caretX() const
 {
-    const qsizetype row = layout_.rowAt(caret_);
-    int inRow = static_cast<int>(caret_ - layout_.rowStart(row));
+    const qsizetype row = cursorRow();
+    int inRow = caretInRow(row);
+    if (!preedit_.isEmpty())
+        return shapedWithPreedit(row)->lineAt(0).cursorToX(&inRow);
     return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
 }
 
 QRect TMemo::caretRect() const
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = cursorRow();
     const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     return {kMargin + static_cast<int>(caretX()), y, std::max(1, width), rowHeight_};
 }
 
-qsizetype TMemo::positionInRow(qsizetype row, qreal x) const
+QRectF TMemo::rectAt(qsizetype position, qsizetype row) const
 {
-    const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
-    return std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    int inRow = static_cast<int>(position - layout_.rowStart(row));
+    const qreal x = layout_.shaped(row).lineAt(0).cursorToX(&inRow);
+    const qreal y = kMargin + static_cast<qreal>(row - firstRowShown()) * rowHeight_;
+    return {kMargin + x, y, 1, static_cast<qreal>(rowHeight_)};
 }
 
-qsizetype TMemo::positionAt(const QPoint& point) const
+TMemo::Place TMemo::positionInRow(qsizetype row, qreal x) const
+{
+    const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
+    const qsizetype position =
+        std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    return {position, position == layout_.rowEnd(row) && !layout_.endsLine(row)};
+}
+
+TMemo::Place TMemo::positionAt(const QPoint& point) const
 {
     const qsizetype shownRow = point.y() < kMargin ? -1 : (point.y() - kMargin) / rowHeight_;
     const qsizetype row = std::clamp(firstRowShown() + shownRow, qsizetype(0), rowCount() - 1);
@@ -206,7 +278,7 @@ qsizetype TMemo::positionAt(const QPoint& point) const
 
 void TMemo::ensureCaretVisible()
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = cursorRow();
     const qsizetype first = firstRowShown();
     const qsizetype shown = fullRowsShown();
     if (row < first)
@@ -257,7 +329,7 @@ void TMemo::paintEvent(QPaintEvent* event)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
-    const qsizetype caretRow = layout_.rowAt(caret_);
+    const qsizetype caretRow = cursorRow();
     const int caretWidth = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
     const qreal blankWidth = QFontMetricsF(layout_.font()).horizontalAdvance(u' ');
     const QRect dirty = event->rect();
@@ -266,7 +338,11 @@ void TMemo::paintEvent(QPaintEvent* event)
          ++row, y += rowHeight_) {
         if (y + rowHeight_ <= dirty.top())
             continue;
-        const QTextLayout& shaped = layout_.shaped(row);
+        // The caret's row shows what the input method composes, at the caret.
+        std::unique_ptr<QTextLayout> composing;
+        if (row == caretRow && !preedit_.isEmpty())
+            composing = shapedWithPreedit(row);
+        const QTextLayout& shaped = composing ? *composing : layout_.shaped(row);
         const qsizetype start = layout_.rowStart(row);
         const qsizetype end = layout_.rowEnd(row);
         const QPointF at(kMargin, y);
@@ -278,13 +354,19 @@ void TMemo::paintEvent(QPaintEvent* event)
                                                    selected});
         }
         shaped.draw(&painter, at, ranges);
-        // A selected line end shows as a blank's width of highlight.
-        if (layout_.endsLine(row) && end < text_.size() && from <= end && to > end)
+        // A selected line end shows as a blank's width of highlight, after
+        // the line's end: left of it in a line read from right to left.
+        if (layout_.endsLine(row) && end < text_.size() && from <= end && to > end) {
+            int last = static_cast<int>(end - start);
+            const qreal x = shaped.lineAt(0).cursorToX(&last);
+            const bool rtl = shaped.textOption().textDirection() == Qt::RightToLeft;
             painter.fillRect(
-                QRectF(kMargin + shaped.lineAt(0).naturalTextWidth(), y, blankWidth, rowHeight_),
+                QRectF(kMargin + (rtl ? x - blankWidth : x), y, blankWidth, rowHeight_),
                 palette().brush(QPalette::Highlight));
-        if (row == caretRow && caretShown_ && hasFocus())
-            shaped.drawCursor(&painter, at, static_cast<int>(caret_ - start), caretWidth);
+        }
+        if (row == caretRow && caretShown_ && hasFocus()
+            && (preedit_.isEmpty() || preeditCaretShown_))
+            shaped.drawCursor(&painter, at, caretInRow(row), caretWidth);
     }
 }
 

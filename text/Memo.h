@@ -13,9 +13,12 @@
 // a pasted line of a MiB, and its document costs over 15 times the text in
 // memory for a value picked in short lines.
 
+#include <memory>
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QString>
 
 #include "MemoHistory.h"
@@ -44,9 +47,17 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
 
+    // The caret's position and the other end of the selection (the same
+    // when nothing is selected), in UTF-16 code units from the start.
+    qsizetype cursorPosition() const { return caret_; }
+    qsizetype anchorPosition() const { return anchor_; }
+
     // The rows the box shows: each line wrapped at the box's width.
     qsizetype rowCount() const { return layout_.rowCount(); }
     QString rowText(qsizetype row) const;
+    // The row the caret shows on, and its rectangle in the viewport.
+    qsizetype cursorRow() const;
+    QRect cursorRect() const { return caretRect(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,14 +111,31 @@ private:
     QString selectedText() const;
     bool hasSelection() const { return anchor_ != caret_; }
 
-    // The caret: where it goes, and the view following it.
-    qsizetype target(Move move) const;
+    // The caret: where it goes, and the view following it. A place at the
+    // end of a row that wraps is also the next row's start; atRowEnd says
+    // the caret shows on the row it ends (after End, or a click past it).
+    struct Place {
+        Place(qsizetype at, bool rowEnd = false) : position(at), atRowEnd(rowEnd) {}
+        qsizetype position;
+        bool atRowEnd;
+    };
+    Place target(Move move) const;
     void moveCaret(qsizetype position, bool keepAnchor);
+    void moveCaret(Place place, bool keepAnchor);
     void selectionToClipboard() const;
-    qsizetype positionAt(const QPoint& point) const;
-    qsizetype positionInRow(qsizetype row, qreal x) const;
+    Place positionAt(const QPoint& point) const;
+    Place positionInRow(qsizetype row, qreal x) const;
     qreal caretX() const;
     QRect caretRect() const;
+    // The caret's row shaped with the input method's preedit text at the
+    // caret, and where the caret is in it.
+    std::unique_ptr<QTextLayout> shapedWithPreedit(qsizetype row) const;
+    int caretInRow(qsizetype row) const;
+    void caretMoved();
+    // The text an input method sees around the caret: the caret's line, or
+    // its row in a line too long to hand over.
+    std::pair<qsizetype, qsizetype> surrounding() const;
+    QRectF rectAt(qsizetype position, qsizetype row) const;
     void ensureCaretVisible();
     void restartBlinking();
     void dragAlong(const QPoint& point);
@@ -128,6 +156,13 @@ private:
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     qreal rowX_ = -1;  // where Up and Down keep the caret, -1 when unset
+    bool atRowEnd_ = false;
+    // What the input method is composing, shown at the caret until it
+    // commits: its text, its formats and the caret's place in it.
+    QString preedit_;
+    QList<QInputMethodEvent::Attribute> preeditFormats_;
+    int preeditCaret_ = 0;
+    bool preeditCaretShown_ = true;
     bool readOnly_ = false;
     bool caretShown_ = false;
     bool dragging_ = false;

@@ -27,9 +27,9 @@ bool isTyped(const QKeyEvent& event)
 
 }  // namespace
 
-qsizetype TMemo::target(Move move) const
+TMemo::Place TMemo::target(Move move) const
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = cursorRow();
     const qsizetype rows = fullRowsShown();
     switch (move) {
     case Move::NextChar:
@@ -50,14 +50,16 @@ qsizetype TMemo::target(Move move) const
         return positionInRow(std::max<qsizetype>(row - rows, 0), rowX_);
     case Move::RowStart:
         return layout_.rowStart(row);
-    case Move::RowEnd:
-        return layout_.rowLastPosition(row);
+    case Move::RowEnd: {
+        const qsizetype last = layout_.rowLastPosition(row);
+        return {last, last == layout_.rowEnd(row) && !layout_.endsLine(row)};
+    }
     case Move::Start:
         return 0;
     case Move::End:
         return text_.size();
     }
-    return caret_;
+    return {caret_};
 }
 
 bool TMemo::handleMoveKey(QKeyEvent* event)
@@ -108,13 +110,13 @@ bool TMemo::handleMoveKey(QKeyEvent* event)
                         || found->move == Move::NextPage || found->move == Move::PreviousPage;
     const qreal x = byRows ? (rowX_ >= 0 ? rowX_ : caretX()) : -1;
     rowX_ = x;
-    const qsizetype rowBefore = layout_.rowAt(caret_);
+    const qsizetype rowBefore = cursorRow();
     moveCaret(target(found->move), found->select);
     rowX_ = x;
     if (found->move == Move::NextPage || found->move == Move::PreviousPage) {
         // The view turns a page with the caret.
         QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() + static_cast<int>(layout_.rowAt(caret_) - rowBefore));
+        bar->setValue(bar->value() + static_cast<int>(cursorRow() - rowBefore));
     }
     if (found->select)
         selectionToClipboard();
@@ -180,44 +182,99 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0 && !hasSelection()) {
-            const qsizetype from =
-                std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
-            anchor_ = std::min(from + event->replacementLength(), text_.size());
-            caret_ = from;
-        }
-        replaceSelection(event->commitString(), true);
+    // As in Qt's boxes: what the input method sends replaces the selection,
+    // the commit string goes in place of the replacement range (relative to
+    // the caret), and the preedit text is shown at the caret until the next
+    // event.
+    const QString commit = withLineFeeds(event->commitString());
+    const bool input =
+        !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    if (input && hasSelection())
+        replaceSelection({}, true);
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        const qsizetype from =
+            std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
+        const qsizetype to =
+            std::clamp<qsizetype>(from + event->replacementLength(), from, text_.size());
+        QString removed = change(from, to, commit);
+        history_.record({from, commit.size(), std::move(removed)}, true);
+        moveCaret(caret_, false);
     }
+    preedit_ = event->preeditString();
+    preeditFormats_ = event->attributes();
+    preeditCaret_ = static_cast<int>(preedit_.size());
+    preeditCaretShown_ = true;
+    const auto [surroundingFrom, surroundingTo] = surrounding();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCaret_ = attribute.start;
+            preeditCaretShown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::Selection && preedit_.isEmpty()) {
+            const auto clamped = [&](qsizetype at) {
+                return std::clamp(surroundingFrom + at, surroundingFrom, surroundingTo);
+            };
+            anchor_ = clamped(attribute.start);
+            moveCaret(clamped(attribute.start + attribute.length), true);
+        }
+    }
+    viewport()->update();
+    caretMoved();
     event->accept();
+}
+
+std::pair<qsizetype, qsizetype> TMemo::surrounding() const
+{
+    // A line may be megabytes long: beyond a few KiB, the caret's row.
+    constexpr qsizetype kLongestLineGiven = 4096;
+    const qsizetype start = text_.lineStart(caret_);
+    const qsizetype end = text_.lineEnd(caret_);
+    if (end - start <= kLongestLineGiven)
+        return {start, end};
+    const qsizetype row = cursorRow();
+    return {layout_.rowStart(row), layout_.rowEnd(row)};
 }
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // The surrounding text is the caret's row: a line may be megabytes long.
-    const qsizetype row = layout_.rowAt(caret_);
-    const qsizetype start = layout_.rowStart(row);
-    const qsizetype end = layout_.rowEnd(row);
+    // Positions count from the start of the surrounding text, as from the
+    // start of a paragraph in Qt's boxes.
+    constexpr qsizetype kAroundCaret = 1024;
+    const auto [start, end] = surrounding();
+    const auto inSurrounding = [start = start, end = end](qsizetype at) {
+        return static_cast<int>(std::clamp(at, start, end) - start);
+    };
     switch (query) {
     case Qt::ImEnabled:
         return !readOnly_;
+    case Qt::ImReadOnly:
+        return readOnly_;
     case Qt::ImCursorRectangle:
         return QRectF(caretRect().translated(viewport()->pos()));
+    case Qt::ImAnchorRectangle: {
+        const qsizetype row = anchor_ == caret_ ? cursorRow() : layout_.rowAt(anchor_);
+        return rectAt(anchor_, row).translated(viewport()->pos());
+    }
     case Qt::ImFont:
         return layout_.font();
     case Qt::ImHints:
-        return static_cast<int>(Qt::ImhMultiLine);
+        return static_cast<int>(inputMethodHints());
+    case Qt::ImMaximumTextLength:
+        return {};
     case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - start);
+        return inSurrounding(caret_);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, end) - start);
+        return inSurrounding(anchor_);
+    case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(caret_);
     case Qt::ImSurroundingText:
-        return rowText(row);
+        return text_.copy(start, end);
     case Qt::ImCurrentSelection:
-        return text_
-            .slice(std::clamp(std::min(anchor_, caret_), start, end),
-                   std::clamp(std::max(anchor_, caret_), start, end))
-            .toString();
+        return text_.copy(std::clamp(std::min(anchor_, caret_), start, end),
+                          std::clamp(std::max(anchor_, caret_), start, end));
+    case Qt::ImTextBeforeCursor:
+        return text_.copy(std::max<qsizetype>(0, caret_ - kAroundCaret), caret_);
+    case Qt::ImTextAfterCursor:
+        return text_.copy(caret_, std::min(text_.size(), caret_ + kAroundCaret));
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -228,12 +285,12 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     history_.seal();
     if (event->button() == Qt::LeftButton) {
-        const qsizetype at = positionAt(point);
+        const Place at = positionAt(point);
         if (tripleClick_.isActive()
             && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
             // A third click selects the whole line, its line end included.
-            anchor_ = text_.lineStart(at);
-            moveCaret(std::min(text_.lineEnd(at) + 1, text_.size()), true);
+            anchor_ = text_.lineStart(at.position);
+            moveCaret(std::min(text_.lineEnd(at.position) + 1, text_.size()), true);
             tripleClick_.stop();
         } else {
             moveCaret(at, event->modifiers() & Qt::ShiftModifier);
@@ -283,7 +340,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
-    const qsizetype at = positionAt(point);
+    const qsizetype at = positionAt(point).position;
     anchor_ = text_.runStart(at);
     moveCaret(text_.runEnd(at), true);
     selectionToClipboard();
