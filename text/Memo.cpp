@@ -126,7 +126,12 @@ void TMemo::redo()
 
 void TMemo::replaceSelection(const QString& text, bool typed)
 {
-    replace(std::min(anchor_, caret_), std::max(anchor_, caret_), withLineFeeds(text), typed);
+    // As in Qt's boxes, text that replaces a selection or holds a line end
+    // does not join the step before it, but what is typed next joins it.
+    const QString lines = withLineFeeds(text);
+    if (hasSelection() || lines.contains(u'\n'))
+        history_.seal();
+    replace(std::min(anchor_, caret_), std::max(anchor_, caret_), lines, typed);
 }
 
 void TMemo::cut()
@@ -147,7 +152,7 @@ void TMemo::paste(QClipboard::Mode mode)
 {
     const QString text = QGuiApplication::clipboard()->text(mode);
     if (!text.isEmpty())
-        replaceSelection(text, false);
+        replaceSelection(text, true);
 }
 
 void TMemo::selectAll()
@@ -264,8 +269,12 @@ QRectF TMemo::rectAt(qsizetype position, qsizetype row) const
 TMemo::Place TMemo::positionInRow(qsizetype row, qreal x) const
 {
     const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
-    const qsizetype position =
-        std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    qsizetype position = std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    // Inside a ligature of two clusters (a Devanagari conjunct) Qt's layout
+    // may give a place between a letter and its virama.
+    const qsizetype clusterStart = text_.previousCharacter(position);
+    if (position > 0 && text_.nextCharacter(clusterStart) != position)
+        position = clusterStart;
     return {position, position == layout_.rowEnd(row) && !layout_.endsLine(row)};
 }
 

@@ -90,6 +90,8 @@ private:
         RowEnd,
         Start,
         End,
+        SelectionStart,
+        SelectionEnd,
     };
 
     // Editing. The text changes through change, which returns what it
@@ -100,7 +102,7 @@ private:
     void followEdit(const MemoEdit& edit);
     void replace(qsizetype from, qsizetype to, const QString& text, bool typed);
     void replaceSelection(const QString& text, bool typed);
-    void eraseTo(qsizetype other);
+    void eraseTo(qsizetype other, bool joined = true);
     MemoStep applyStep(const MemoStep& step);
     void undo();
     void redo();
@@ -120,6 +122,8 @@ private:
         bool atRowEnd;
     };
     Place target(Move move) const;
+    // What a move key does where the caret is.
+    Move logical(Move move, bool select) const;
     void moveCaret(qsizetype position, bool keepAnchor);
     void moveCaret(Place place, bool keepAnchor);
     void selectionToClipboard() const;

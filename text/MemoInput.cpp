@@ -15,14 +15,22 @@
 
 namespace {
 
-// Text a key types: printable characters, not a shortcut's control code.
+// Text a key types, accepted as Qt's boxes accept it: printable
+// characters, a character outside the BMP, and the joiners and direction
+// marks some keyboards type with Ctrl+Shift; not a shortcut's control code.
 bool isTyped(const QKeyEvent& event)
 {
     const QString text = event.text();
-    const bool control =
-        event.modifiers() & Qt::ControlModifier && !(event.modifiers() & Qt::AltModifier);
-    return !text.isEmpty() && !control
-           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+           || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
 }  // namespace
@@ -58,8 +66,39 @@ TMemo::Place TMemo::target(Move move) const
         return 0;
     case Move::End:
         return text_.size();
+    case Move::SelectionStart:
+        return std::min(anchor_, caret_);
+    case Move::SelectionEnd:
+        return std::max(anchor_, caret_);
     }
     return {caret_};
+}
+
+TMemo::Move TMemo::logical(Move move, bool select) const
+{
+    // As in Qt's boxes, Left and Right go the other way in a line read from
+    // right to left, and a selection's end is where they collapse it.
+    const auto opposite = [](Move m) {
+        switch (m) {
+        case Move::NextChar:
+            return Move::PreviousChar;
+        case Move::PreviousChar:
+            return Move::NextChar;
+        case Move::NextWord:
+            return Move::PreviousWord;
+        case Move::PreviousWord:
+            return Move::NextWord;
+        default:
+            return m;
+        }
+    };
+    if (opposite(move) != move && layout_.isRightToLeft(caret_))
+        move = opposite(move);
+    if (!select && hasSelection() && move == Move::NextChar)
+        return Move::SelectionEnd;
+    if (!select && hasSelection() && move == Move::PreviousChar)
+        return Move::SelectionStart;
+    return move;
 }
 
 bool TMemo::handleMoveKey(QKeyEvent* event)
@@ -104,14 +143,13 @@ bool TMemo::handleMoveKey(QKeyEvent* event)
                                      [event](const MoveKey& k) { return event->matches(k.key); });
     if (found == std::end(kMoveKeys))
         return false;
-    history_.seal();
     // Up and Down, and the page keys, keep to the column where they started.
     const bool byRows = found->move == Move::NextRow || found->move == Move::PreviousRow
                         || found->move == Move::NextPage || found->move == Move::PreviousPage;
     const qreal x = byRows ? (rowX_ >= 0 ? rowX_ : caretX()) : -1;
     rowX_ = x;
     const qsizetype rowBefore = cursorRow();
-    moveCaret(target(found->move), found->select);
+    moveCaret(target(logical(found->move, found->select)), found->select);
     rowX_ = x;
     if (found->move == Move::NextPage || found->move == Move::PreviousPage) {
         // The view turns a page with the caret.
@@ -143,12 +181,12 @@ bool TMemo::handleEditKey(QKeyEvent* event)
              || event->matches(QKeySequence::InsertLineSeparator))
         replaceSelection(QStringLiteral("\n"), false);
     else if (hasSelection()
-             && (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete)))
+             && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete))
         replaceSelection({}, false);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
-        eraseTo(text_.previousWord(caret_));
+        eraseTo(text_.previousWord(caret_), false);
     else if (event->matches(QKeySequence::DeleteEndOfWord))
-        eraseTo(text_.nextWord(caret_));
+        eraseTo(text_.nextWord(caret_), false);
     else if (event->key() == Qt::Key_Backspace)
         // One code point: a letter's marks go one by one, as typed.
         eraseTo(caret_ > 1 && text_.at(caret_ - 1).isLowSurrogate()
@@ -164,10 +202,10 @@ bool TMemo::handleEditKey(QKeyEvent* event)
     return true;
 }
 
-void TMemo::eraseTo(qsizetype other)
+void TMemo::eraseTo(qsizetype other, bool joined)
 {
     if (other != caret_)
-        replace(std::min(other, caret_), std::max(other, caret_), {}, true);
+        replace(std::min(other, caret_), std::max(other, caret_), {}, joined);
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event)

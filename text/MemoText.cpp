@@ -17,7 +17,7 @@ constexpr qsizetype kWordWindow = 256;
 // What a word step goes over at once: a word, a run of signs, or blanks.
 // A '$' joins the words beside it, so that an SQL name such as
 // rdb$relation_name is one word.
-enum class Kind { Blank, Word, Dollar, Sign };
+enum class Kind { Blank, Word, Dollar, Mark, Sign };
 
 char32_t codeAt(QStringView text, qsizetype at)
 {
@@ -33,7 +33,11 @@ Kind kindOf(char32_t c)
         return Kind::Blank;
     if (c == u'$')
         return Kind::Dollar;
-    if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_')
+    // A mark that starts a segment (after a line feed, or after a letter
+    // QTextBoundaryFinder does not join it to) is part of the word.
+    if (QChar::isMark(c))
+        return Kind::Mark;
+    if (QChar::isLetterOrNumber(c) || c == u'_')
         return Kind::Word;
     return Kind::Sign;
 }
@@ -46,7 +50,8 @@ bool continues(Kind run, Kind last, Kind next)
         return next == Kind::Sign;
     if (run == Kind::Blank)
         return next == Kind::Blank;
-    return next == Kind::Dollar || (last == Kind::Dollar && next == Kind::Word);
+    return next == Kind::Dollar || next == Kind::Mark || last == Kind::Mark
+           || (last == Kind::Dollar && next == Kind::Word);
 }
 
 // The word segments of text as QTextBoundaryFinder finds them (a word of a
@@ -58,16 +63,36 @@ struct Segment {
     Kind kind;
 };
 
+// An ASCII sign always ends a word, as in Qt's boxes: in SQL a quote, a
+// full stop or a colon beside a letter is not part of a word (QTextBoundary
+// Finder keeps "don't", "t.name" and "1.25" whole).
+bool isAsciiSign(QChar c)
+{
+    return c.unicode() < 0x80 && c.isPunct() ? c != u'_' : c.isSymbol() && c.unicode() < 0x80;
+}
+
 std::vector<Segment> segmentsOf(QStringView text)
 {
     std::vector<Segment> segments;
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    const auto add = [&](qsizetype start, qsizetype end) {
+        if (end > start)
+            segments.push_back({start, end, kindOf(codeAt(text, start))});
+    };
     for (qsizetype start = 0; start < text.size();) {
         words.setPosition(start);
         qsizetype end = words.toNextBoundary();
         if (end <= start)
             end = text.size();
-        segments.push_back({start, end, kindOf(codeAt(text, start))});
+        qsizetype from = start;
+        for (qsizetype at = start; at < end; ++at) {
+            if (end - start > 1 && isAsciiSign(text[at])) {
+                add(from, at);
+                add(at, at + 1);
+                from = at + 1;
+            }
+        }
+        add(from, end);
         start = end;
     }
     return segments;
@@ -197,7 +222,7 @@ qsizetype MemoText::runAfter(qsizetype position) const
         const qsizetype at = position - from;
         auto it = std::find_if(segments.begin(), segments.end(),
                                [at](const Segment& s) { return s.end > at; });
-        const Kind run = it->kind == Kind::Dollar ? Kind::Word : it->kind;
+        const Kind run = it->kind == Kind::Dollar || it->kind == Kind::Mark ? Kind::Word : it->kind;
         Kind last = it->kind;
         for (++it; it != segments.end() && continues(run, last, it->kind); ++it)
             last = it->kind;
@@ -219,7 +244,7 @@ qsizetype MemoText::runBefore(qsizetype position) const
         const qsizetype at = position - from;
         auto it = std::find_if(segments.rbegin(), segments.rend(),
                                [at](const Segment& s) { return s.start < at; });
-        const Kind run = it->kind == Kind::Dollar ? Kind::Word : it->kind;
+        const Kind run = it->kind == Kind::Dollar || it->kind == Kind::Mark ? Kind::Word : it->kind;
         Kind last = it->kind;
         for (++it; it != segments.rend() && continues(run, last, it->kind); ++it)
             last = it->kind;
@@ -235,21 +260,24 @@ bool MemoText::isBlank(qsizetype position) const
 
 qsizetype MemoText::nextWord(qsizetype position) const
 {
-    qsizetype p = position;
-    if (p < size() && !isBlank(p))
-        p = runAfter(p);
-    // Blanks and line ends after the word belong to the step.
-    while (isBlank(p))
+    // As in Qt's boxes, a line end is a step of its own.
+    if (position >= size() || at(position) == u'\n')
+        return std::min(position + 1, size());
+    qsizetype p = isBlank(position) ? position : runAfter(position);
+    // The blanks after the word belong to the step.
+    while (isBlank(p) && at(p) != u'\n')
         ++p;
     return p;
 }
 
 qsizetype MemoText::previousWord(qsizetype position) const
 {
+    if (position <= 0 || at(position - 1) == u'\n')
+        return std::max<qsizetype>(position - 1, 0);
     qsizetype p = position;
-    while (p > 0 && isBlank(p - 1))
+    while (p > 0 && isBlank(p - 1) && at(p - 1) != u'\n')
         --p;
-    return p > 0 ? runBefore(p) : 0;
+    return p > 0 && at(p - 1) != u'\n' ? runBefore(p) : p;
 }
 
 qsizetype MemoText::runStart(qsizetype position) const

@@ -54,10 +54,12 @@ public:
     qsizetype nextCharacter(qsizetype position) const;
     qsizetype previousCharacter(qsizetype position) const;
     // Past the word at position and the blanks after it, or back to the
-    // start of the word before position: Ctrl+Right and Ctrl+Left. Words are
-    // QTextBoundaryFinder's (a Thai word by its dictionary, an ideograph
-    // alone, "don't" whole), a '$' joins the words beside it (rdb$database
-    // is one), and a run of signs ("<>", "--") goes at once.
+    // start of the word before position: Ctrl+Right and Ctrl+Left; a line
+    // end is a step of its own. Words are QTextBoundaryFinder's (a Thai word
+    // by its dictionary, an ideograph alone), cut at every ASCII sign as in
+    // Qt's boxes ('Győr' in quotes is a word between two signs), except that
+    // a '$' joins the words beside it (rdb$database is one); a run of signs
+    // ("<>", "--") goes at once.
     qsizetype nextWord(qsizetype position) const;
     qsizetype previousWord(qsizetype position) const;
     // The run (a word, signs or blanks) in the line at position, as a double
