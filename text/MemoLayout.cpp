@@ -301,12 +301,12 @@ qsizetype MemoLayout::nextRowStart(QStringView line, qsizetype rowStart)
             continue;
         }
         const qsizetype end = runEnd(line, at, std::min(length, rowStart + kMaxRowLength));
-        const qreal w = runWidth(line.sliced(at, end - at));
-        if (x + w > width_) {
+        const Run run = measured(line.sliced(at, end - at));
+        if (x + run.extent > width_) {
             full = fittingPart(line, at, end, width_ - x);
             break;
         }
-        x += w;
+        x += run.advance;
         at = end;
     }
     if (full < 0)
@@ -357,7 +357,7 @@ qsizetype MemoLayout::fittingPart(QStringView line, qsizetype from, qsizetype en
     std::size_t low = 0, high = boundaries.size();
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (metrics_->horizontalAdvance(shownText(run.first(boundaries[middle]))) <= room) {
+        if (shapedWidth(run.first(boundaries[middle])).extent <= room) {
             fits = boundaries[middle];
             low = middle + 1;
         } else {
@@ -403,7 +403,7 @@ qreal MemoLayout::advance(char16_t c)
     return known;
 }
 
-qreal MemoLayout::runWidth(QStringView run)
+MemoLayout::Run MemoLayout::measured(QStringView run)
 {
     // Text repeats its words: a run is shaped once.
     QString key = run.toString();
@@ -412,7 +412,21 @@ qreal MemoLayout::runWidth(QStringView run)
         return *known;
     if (runs_.size() >= kRunsKept)
         runs_.clear();
-    const qreal width = metrics_->horizontalAdvance(shownText(run));
-    runs_.insert(std::move(key), width);
-    return width;
+    const Run measured = shapedWidth(run);
+    runs_.insert(std::move(key), measured);
+    return measured;
+}
+
+MemoLayout::Run MemoLayout::shapedWidth(QStringView run) const
+{
+    // A row drawn as one line is as wide as its glyphs' advances, and its
+    // last glyph's ink may reach past its advance (an Arabic word's last
+    // letter, a Thai mark): a row must leave room for it.
+    const QString shown = shownText(run);
+    QTextLayout layout(shown, font_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const qreal advance = metrics_->horizontalAdvance(shown);
+    return {advance, std::max(advance, layout.lineAt(0).naturalTextWidth())};
 }

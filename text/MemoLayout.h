@@ -89,7 +89,14 @@ private:
     qsizetype lastBreak(QStringView line, qsizetype rowStart, qsizetype full) const;
     bool fitsAsPrintableAscii(QStringView line) const;
     qreal advance(char16_t c);
-    qreal runWidth(QStringView run);
+    // How far a run of characters shaped together moves the next one on,
+    // and how far its ink reaches when it ends a row.
+    struct Run {
+        qreal advance;
+        qreal extent;
+    };
+    Run measured(QStringView run);
+    Run shapedWidth(QStringView run) const;
 
     const MemoText& text_;
     QFont font_;
@@ -98,7 +105,7 @@ private:
     std::vector<qsizetype> starts_;
     std::vector<float> advances_;  // -1 until measured
     qreal widestAscii_ = 0;
-    QHash<QString, qreal> runs_;
+    QHash<QString, Run> runs_;
     QHash<qsizetype, std::shared_ptr<QTextLayout>> shaped_;
     QHash<qsizetype, bool> directions_;  // by the line's start
 };
