@@ -234,9 +234,14 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
             std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
         const qsizetype to =
             std::clamp<qsizetype>(from + event->replacementLength(), from, text_.size());
+        // The caret keeps its place in the text, or, in what was replaced,
+        // goes after the commit string.
+        const qsizetype caret = caret_ >= to     ? caret_ + commit.size() - (to - from)
+                                : caret_ >= from ? from + commit.size()
+                                                 : caret_;
         QString removed = change(from, to, commit);
         history_.record({from, commit.size(), std::move(removed)}, true);
-        moveCaret(caret_, false);
+        moveCaret(caret, false);
     }
     preedit_ = event->preeditString();
     preeditFormats_ = event->attributes();

@@ -76,19 +76,56 @@ bool drawnAlone(char16_t c)
     return table[c];
 }
 
-// Whether c changes how the character before it is drawn: a mark, a joiner,
-// a variation selector or (outside the BMP) an emoji modifier or a tag.
-bool extendsPrevious(QChar c)
+// Whether the character at `at` changes how the one before it is drawn: a
+// mark, a joiner, a variation selector, an emoji modifier or a tag.
+bool extendsPrevious(QStringView line, qsizetype at)
 {
-    return !drawnAlone(c.unicode())
-           && (c.isMark() || c.category() == QChar::Other_Format || c.isHighSurrogate());
+    const QChar c = line[at];
+    if (drawnAlone(c.unicode()) || c.isLowSurrogate())
+        return false;
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(c, line[at + 1]);
+    return QChar::isMark(code) || QChar::category(code) == QChar::Other_Format
+           || (code >= 0x1F3FB && code <= 0x1F3FF);
 }
 
 // Whether the character at `at` starts a cluster of its own, drawn alone.
 bool aloneAt(QStringView line, qsizetype at)
 {
     return drawnAlone(line[at].unicode())
-           && (at + 1 == line.size() || !extendsPrevious(line[at + 1]));
+           && (at + 1 == line.size() || !extendsPrevious(line, at + 1));
+}
+
+// The script of the character at `at`; an emoji's is Common.
+QChar::Script scriptAt(QStringView line, qsizetype at)
+{
+    const QChar c = line[at];
+    if (c.isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate())
+        return QChar::script(QChar::surrogateToUcs4(c, line[at + 1]));
+    return c.script();
+}
+
+// Whether the character at `at`, neither a mark nor a joiner, still belongs
+// to the cluster before it: an emoji after a zero width joiner, the second
+// regional indicator of a flag.
+bool inCluster(QStringView line, qsizetype at)
+{
+    if (line[at - 1].unicode() == 0x200D)
+        return true;
+    const auto regional = [line](qsizetype i) {
+        if (i < 1 || !line[i].isLowSurrogate() || !line[i - 1].isHighSurrogate())
+            return false;
+        const char32_t code = QChar::surrogateToUcs4(line[i - 1], line[i]);
+        return code >= 0x1F1E6 && code <= 0x1F1FF;
+    };
+    if (at + 1 >= line.size() || !regional(at + 1))
+        return false;
+    // Indicators pair from the first of a row of them.
+    qsizetype before = 0;
+    while (regional(at - 1 - 2 * before))
+        ++before;
+    return before % 2 == 1;
 }
 
 // Whether a run may be cut after c without changing how the letters beside
@@ -326,15 +363,24 @@ qsizetype MemoLayout::runEnd(QStringView line, qsizetype from, qsizetype to) con
 {
     const qsizetype length = line.size();
     const qsizetype limit = std::min(to, from + kRunLength);
+    // Shaping never reaches from one script to another: a run ends where the
+    // script changes (an emoji after an Arabic word), so that runs repeat as
+    // words do and each is shaped once.
+    // Signs and emoji (of no script) do not shape with one another at all:
+    // each cluster of them is a run of its own.
+    const QChar::Script script = scriptAt(line, from);
+    const bool clusterAlone = script == QChar::Script_Common || script == QChar::Script_Inherited;
     qsizetype at = from + 1;
-    while (at < limit && !aloneAt(line, at))
+    while (at < limit && !aloneAt(line, at)
+           && (extendsPrevious(line, at) || line[at].isLowSurrogate()
+               || (clusterAlone ? inCluster(line, at) : scriptAt(line, at) == script)))
         ++at;
     if (at < limit || at == length)
         return at;
     // A long run is cut where a letter does not join the next, or else at
     // the end of a cluster.
     for (qsizetype cut = at; cut > from + kRunLength / 2; --cut)
-        if (endsJoining(line[cut - 1]) && !extendsPrevious(line[cut])
+        if (endsJoining(line[cut - 1]) && !extendsPrevious(line, cut)
             && !line[cut].isLowSurrogate())
             return cut;
     const qsizetype reach = std::min(length, at + kClusterReach);
@@ -344,7 +390,7 @@ qsizetype MemoLayout::runEnd(QStringView line, qsizetype from, qsizetype to) con
     return boundary > 0 ? from + boundary : at;
 }
 
-qsizetype MemoLayout::fittingPart(QStringView line, qsizetype from, qsizetype end, qreal room) const
+qsizetype MemoLayout::fittingPart(QStringView line, qsizetype from, qsizetype end, qreal room)
 {
     // The run's clusters, and the most of them that fit, each prefix shaped
     // whole: a prefix of a joined word is drawn as that prefix.
@@ -353,11 +399,13 @@ qsizetype MemoLayout::fittingPart(QStringView line, qsizetype from, qsizetype en
     std::vector<qsizetype> boundaries;
     for (qsizetype b = clusters.toNextBoundary(); b > 0; b = clusters.toNextBoundary())
         boundaries.push_back(b);
+    // One cluster (an emoji sequence) either fits whole or not at all.
+    boundaries.pop_back();
     qsizetype fits = 0;
     std::size_t low = 0, high = boundaries.size();
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (shapedWidth(run.first(boundaries[middle])).extent <= room) {
+        if (measured(run.first(boundaries[middle])).extent <= room) {
             fits = boundaries[middle];
             low = middle + 1;
         } else {
@@ -369,21 +417,36 @@ qsizetype MemoLayout::fittingPart(QStringView line, qsizetype from, qsizetype en
 
 qsizetype MemoLayout::lastBreak(QStringView line, qsizetype rowStart, qsizetype full) const
 {
-    // The rules for where a line may break look at a few characters around
-    // each place; the slice goes a little past the full place for them.
-    const qsizetype to = std::min(line.size(), full + 4);
-    for (qsizetype from = std::max(rowStart, full - kBreakReach);; from = rowStart) {
+    // No line breaks between two Latin letters or digits (UAX #14, rules
+    // LB23, LB25 and LB28): QTextBoundaryFinder, which costs more than the
+    // rest of wrapping together, is asked only about the other places.
+    const auto latin = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        return u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7;
+    };
+    for (qsizetype at = full; at > rowStart;) {
+        if (latin(line[at - 1]) && latin(line[at])) {
+            --at;
+            continue;
+        }
+        // The rules look at a few characters around each place: the slice
+        // reaches a little past it, and its first few places, which know
+        // nothing of what stands before the slice, are not trusted.
+        const qsizetype from = std::max(rowStart, at - kBreakReach);
+        const qsizetype to = std::min(line.size(), at + 4);
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line.sliced(from, to - from));
-        // A slice that starts inside the row knows nothing of what stands
-        // before it: its first few places are not trusted.
         const qsizetype trusted = from == rowStart ? rowStart + 1 : from + 4;
-        breaks.setPosition(full - from);
-        qsizetype found = breaks.isAtBoundary() ? full - from : breaks.toPreviousBoundary();
+        breaks.setPosition(at - from);
+        const qsizetype found = breaks.isAtBoundary() ? at - from : breaks.toPreviousBoundary();
         if (found >= 0 && from + found >= trusted)
             return from + found;
         if (from == rowStart)
             return -1;
+        at = trusted - 1;
     }
+    return -1;
 }
 
 bool MemoLayout::fitsAsPrintableAscii(QStringView line) const

@@ -84,7 +84,7 @@ private:
     // at most to unless a cluster crosses it.
     qsizetype runEnd(QStringView line, qsizetype from, qsizetype to) const;
     // The end of the most clusters of the run [from, end) that fit in room.
-    qsizetype fittingPart(QStringView line, qsizetype from, qsizetype end, qreal room) const;
+    qsizetype fittingPart(QStringView line, qsizetype from, qsizetype end, qreal room);
     // The last place in (rowStart, full] where the line may break, or -1.
     qsizetype lastBreak(QStringView line, qsizetype rowStart, qsizetype full) const;
     bool fitsAsPrintableAscii(QStringView line) const;
