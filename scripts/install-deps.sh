@@ -18,6 +18,9 @@ packages=(
   # the tests that drive the program on a virtual display from outside, in
   # the users' Hungarian session
   xdotool x11-utils xclip locales
+  # fonts for the scripts the text view's tests draw (Devanagari, Thai, CJK,
+  # colour emoji; DejaVu has Latin, Arabic and Hebrew)
+  fonts-lohit-deva fonts-tlwg-garuda-ttf fonts-wqy-microhei fonts-noto-color-emoji
   # the desktop files (PNG icons from the SVG) and the Debian package with
   # its checks
   librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils

@@ -12,6 +12,47 @@
 // takes time quadratic in the length of a word it has to break, minutes for
 // a pasted line of a MiB, and its document costs over 15 times the text in
 // memory for a value picked in short lines.
+//
+// What it keeps of QPlainTextEdit (tests/text compares the two given the
+// same keys and input method events):
+// - The platform's keys for moving, selecting (with Shift), erasing, undo
+//   and redo, cut, copy, paste and select all. Left and Right step over a
+//   whole character with its marks (a grapheme cluster: an emoji sequence,
+//   a Devanagari syllable), the other way in a line read from right to
+//   left, and collapse a selection to its end; Backspace takes one code
+//   point (a mark as it was typed), Delete a whole cluster. Undo takes back
+//   text typed, pasted or erased next to each other at once.
+// - Every script drawn as Qt draws it: a row is shaped, takes its line's
+//   direction, and is as wide as it is drawn; no row, caret place or word
+//   step splits a cluster or a surrogate pair.
+// - Input methods: the text being composed is drawn at the caret,
+//   underlined unless the input method gives its own formats; a commit
+//   replaces it and the range the input method names; the input method
+//   reads the caret's rectangle, the surrounding text, the caret and anchor
+//   positions and the hints, and is told of every move of the caret.
+// - The mouse: a click, a drag, a double click selects a word, a third
+//   click the line, the middle button pastes the selection; a context menu.
+//
+// Where it differs:
+// - Rows break where TMemo's measured widths say, not where Qt's layout
+//   does; keys that go by rows (Up, Down, the page keys, Home, End) land
+//   in TMemo's own rows. End on a row that wraps inside a word goes after
+//   the row's last cluster and shows the caret there, where Qt shows it at
+//   the start of the next row.
+// - Word steps (Ctrl+Left, Ctrl+Right, Ctrl+Backspace, Ctrl+Delete, a
+//   double click) use QTextBoundaryFinder's words cut at ASCII signs, where
+//   QPlainTextEdit stops only at blanks and ASCII signs: a line of Thai or
+//   Chinese is not one word, „quotes” and emoji are not part of the word,
+//   and an SQL name with '$' (rdb$database) is one word.
+// - Undo joins steps by where they touch, QPlainTextEdit by where its
+//   document stored their characters: now and then one of them takes back
+//   in two steps what the other takes back in one.
+// - An input method reads a line of more than 4 KiB as the caret's row, so
+//   that a pasted MiB is not copied for it at every key; text being
+//   composed is drawn in the caret's row without wrapping it again.
+// - Plain text only: no formats, no document or QTextCursor, no extra
+//   selections, no overwrite mode, no wrap modes or horizontal scrolling, no
+//   placeholder text, and Tab is never typed.
 
 #include <memory>
 

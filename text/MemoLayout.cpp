@@ -16,6 +16,10 @@ constexpr qreal kTabStop = 80;
 // Rows of blanks or of characters without width would otherwise grow
 // without bound, and shaping a row is linear in its length.
 constexpr qsizetype kMaxRowLength = 1024;
+// What advances_ holds for a character not looked at yet, and for one that
+// is shaped with its neighbours.
+constexpr float kUnmeasured = -1;
+constexpr float kShaped = -2;
 // Rows kept shaped: a few screens' worth.
 constexpr qsizetype kShapedRowsKept = 256;
 // A run of characters that shape together is measured in pieces of about
@@ -25,7 +29,7 @@ constexpr qsizetype kRunLength = 48;
 constexpr qsizetype kClusterReach = 64;
 // Where a row may break is looked for this far back from where it is full
 // first, and in the whole row only when there is none so near.
-constexpr qsizetype kBreakReach = 32;
+constexpr qsizetype kBreakReach = 12;
 // Runs measured and remembered, until there are this many.
 constexpr qsizetype kRunsKept = 64 * 1024;
 
@@ -156,11 +160,11 @@ void MemoLayout::layOut(const QFont& font, qreal width)
     font_.setKerning(false);
     metrics_ = std::make_unique<QFontMetricsF>(font_);
     width_ = width;
-    advances_.assign(0x10000, -1);
+    advances_.assign(0x10000, kUnmeasured);
     runs_.clear();
     widestAscii_ = 0;
     for (char16_t c = u' '; c <= u'~'; ++c)
-        widestAscii_ = std::max(widestAscii_, advance(c));
+        widestAscii_ = std::max<qreal>(widestAscii_, aloneAdvance(c));
     shaped_.clear();
     directions_.clear();
     // Released, not only emptied: the rows of a value that was cleared
@@ -326,8 +330,11 @@ qsizetype MemoLayout::nextRowStart(QStringView line, qsizetype rowStart)
             break;
         }
         const char16_t c = line[at].unicode();
-        if (aloneAt(line, at)) {
-            const qreal w = c == u'\t' ? kTabStop - std::fmod(x, kTabStop) : advance(c);
+        const float own = aloneAdvance(c);
+        if (own >= 0
+            && (at + 1 == length || aloneAdvance(line[at + 1].unicode()) >= 0
+                || !extendsPrevious(line, at + 1))) {
+            const qreal w = c == u'\t' ? kTabStop - std::fmod(x, kTabStop) : own;
             // Blanks may hang past the edge, as in any word wrap.
             if (c != u' ' && c != u'\t' && x + w > width_) {
                 full = at;
@@ -436,7 +443,10 @@ qsizetype MemoLayout::lastBreak(QStringView line, qsizetype rowStart, qsizetype 
         // nothing of what stands before the slice, are not trusted.
         const qsizetype from = std::max(rowStart, at - kBreakReach);
         const qsizetype to = std::min(line.size(), at + 4);
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line.sliced(from, to - from));
+        // On the stack: this runs for most rows of a binary value.
+        unsigned char buffer[(kBreakReach + 8) * 4];
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line.data() + from, to - from, buffer,
+                                   sizeof buffer);
         const qsizetype trusted = from == rowStart ? rowStart + 1 : from + 4;
         breaks.setPosition(at - from);
         const qsizetype found = breaks.isAtBoundary() ? at - from : breaks.toPreviousBoundary();
@@ -458,11 +468,14 @@ bool MemoLayout::fitsAsPrintableAscii(QStringView line) const
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
 }
 
-qreal MemoLayout::advance(char16_t c)
+float MemoLayout::aloneAdvance(char16_t c)
 {
+    // One look-up for the characters of most text: the advance, or that the
+    // character is shaped with its neighbours.
     float& known = advances_[c];
-    if (known < 0)
-        known = static_cast<float>(metrics_->horizontalAdvance(shownChar(QChar(c))));
+    if (known == kUnmeasured)
+        known = drawnAlone(c) ? static_cast<float>(metrics_->horizontalAdvance(shownChar(QChar(c))))
+                              : kShaped;
     return known;
 }
 

@@ -88,7 +88,8 @@ private:
     // The last place in (rowStart, full] where the line may break, or -1.
     qsizetype lastBreak(QStringView line, qsizetype rowStart, qsizetype full) const;
     bool fitsAsPrintableAscii(QStringView line) const;
-    qreal advance(char16_t c);
+    // c's advance when it is drawn alone (see drawnAlone), or -2.
+    float aloneAdvance(char16_t c);
     // How far a run of characters shaped together moves the next one on,
     // and how far its ink reaches when it ends a row.
     struct Run {
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<QFontMetricsF> metrics_;
     qreal width_ = 0;
     std::vector<qsizetype> starts_;
-    std::vector<float> advances_;  // -1 until measured
+    std::vector<float> advances_;  // -1 until looked at
     qreal widestAscii_ = 0;
     QHash<QString, Run> runs_;
     QHash<qsizetype, std::shared_ptr<QTextLayout>> shaped_;
