@@ -399,7 +399,12 @@ void TMemo::changeEvent(QEvent* event)
         layOut();
 }
 
-void TMemo::scrollContentsBy(int, int) { viewport()->update(); }
+void TMemo::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    // The caret moved on the screen: the input method's window follows it.
+    caretMoved();
+}
 
 void TMemo::timerEvent(QTimerEvent* event)
 {

@@ -30,6 +30,10 @@ constexpr qsizetype kClusterReach = 64;
 // Where a row may break is looked for this far back from where it is full
 // first, and in the whole row only when there is none so near.
 constexpr qsizetype kBreakReach = 12;
+// How far past the first character that does not fit wrapping a row reads:
+// the rest of a run shaped together, a cluster's reach, the context of a
+// break place.
+constexpr qsizetype kReadAhead = kRunLength + kClusterReach + 8;
 // Runs measured and remembered, until there are this many.
 constexpr qsizetype kRunsKept = 64 * 1024;
 
@@ -183,11 +187,22 @@ void MemoLayout::update(const MemoEdit& edit)
     directions_.clear();
     const qsizetype shift = edit.inserted - edit.removed;
     const qsizetype editEnd = edit.position + edit.inserted;
-    // Rows before the edited one stay; the row before it may now take a
-    // word of the edited row, or give one to it.
+    // The row before the edited one may now take a word of it, or give one
+    // to it; a row before that only if wrapping it read as far as the edit.
     auto first = std::upper_bound(starts_.begin(), starts_.end(), edit.position) - 1;
-    if (*first > text_.lineStart(edit.position))
+    const qsizetype lineStart = text_.lineStart(edit.position);
+    if (*first > lineStart) {
         --first;
+        const QStringView line = text_.slice(lineStart, text_.lineEnd(lineStart));
+        while (*first > lineStart) {
+            qsizetype full = -1;
+            nextRowStart(line, *(first - 1) - lineStart, &full);
+            // A row that fits to the line's end read as far as the edit.
+            if (full >= 0 && lineStart + full + kReadAhead < edit.position)
+                break;
+            --first;
+        }
+    }
     const qsizetype from = *first;
     // The old rows after the removed text, at their old positions.
     auto search = std::lower_bound(first + 1, starts_.end(), edit.position + edit.removed);
@@ -319,7 +334,7 @@ void MemoLayout::wrapFrom(qsizetype start, const std::function<bool(qsizetype)>&
     }
 }
 
-qsizetype MemoLayout::nextRowStart(QStringView line, qsizetype rowStart)
+qsizetype MemoLayout::nextRowStart(QStringView line, qsizetype rowStart, qsizetype* fullAt)
 {
     const qsizetype length = line.size();
     qreal x = 0;
@@ -353,6 +368,8 @@ qsizetype MemoLayout::nextRowStart(QStringView line, qsizetype rowStart)
         x += run.advance;
         at = end;
     }
+    if (fullAt)
+        *fullAt = full;
     if (full < 0)
         return length;
     const qsizetype opportunity = lastBreak(line, rowStart, full);

@@ -78,8 +78,9 @@ private:
     // until it returns false or the text ends.
     void wrapFrom(qsizetype start, const std::function<bool(qsizetype)>& row);
     // Where the row of line that starts at rowStart ends, and the next row
-    // starts; line's length when the rest of it fits.
-    qsizetype nextRowStart(QStringView line, qsizetype rowStart);
+    // starts; line's length when the rest of it fits. fullAt, if given,
+    // gets where the first character that did not fit starts, or -1.
+    qsizetype nextRowStart(QStringView line, qsizetype rowStart, qsizetype* fullAt = nullptr);
     // The end of the run of characters shaped together that starts at from,
     // at most to unless a cluster crosses it.
     qsizetype runEnd(QStringView line, qsizetype from, qsizetype to) const;

@@ -261,7 +261,11 @@ private slots:
     void editsFollowTheText()
     {
         std::mt19937 random(7);
-        const QString alphabet = QStringLiteral("aaaaabbbcdő    \t\n\n") + QChar(0x2028);
+        // Letters drawn alone, and runs shaped together: Arabic, a letter
+        // with its accent, an emoji with its variation selector.
+        const QString alphabet = QStringLiteral("aaaaabbbcdő    \t\n\n") + QChar(0x2028)
+                                 + QStringLiteral("مرح") + QStringLiteral("e\u0301")
+                                 + QStringLiteral("\U0001F600\uFE0F");
         const auto someText = [&](int length) {
             QString text;
             for (int i = 0; i < length; ++i)

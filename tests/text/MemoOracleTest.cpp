@@ -477,6 +477,14 @@ public:
 class MemoOracleTest : public QObject {
     Q_OBJECT
 private slots:
+    // CTest runs this under LANG=hu_HU.UTF-8 and LANG=C.UTF-8: the
+    // Hungarian run must really be Hungarian.
+    void initTestCase()
+    {
+        const bool hungarian = qEnvironmentVariable("LANG").startsWith(QLatin1String("hu_HU"));
+        QCOMPARE(QLocale().name(), hungarian ? QStringLiteral("hu_HU") : QStringLiteral("C"));
+    }
+
     void randomScripts_data()
     {
         QTest::addColumn<int>("sample");
