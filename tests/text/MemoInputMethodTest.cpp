@@ -218,6 +218,34 @@ private slots:
         QVERIFY(underline > (textRight - caret.left()) / 2);
     }
 
+    // The formats an input method gives its preedit are the ones drawn: a
+    // highlighted candidate shows in its own colour.
+    void preeditFormatsAreHonoured()
+    {
+        TMemo memo;
+        memo.setFont(boxFont());
+        memo.resize(300, 120);
+        memo.show();
+        memo.setPlainText(QStringLiteral("select"));
+        QTest::keyClick(&memo, Qt::Key_End);
+        QTextCharFormat candidate;
+        candidate.setBackground(QColor(0, 200, 0));
+        QInputMethodEvent event(QStringLiteral("árvíz"),
+                                {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 1, 3,
+                                                              candidate)});
+        QApplication::sendEvent(&memo, &event);
+        const QImage shown = memo.viewport()->grab().toImage();
+        const QRect caret = memo.cursorRect();
+        int green = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) == qRgb(0, 200, 0)) {
+                    QVERIFY(y >= caret.top() - 1 && y <= caret.bottom() + 1);
+                    ++green;
+                }
+        QVERIFY(green > 50);
+    }
+
     // Every move of the caret tells the input method where it now is, as
     // Qt's boxes do: the rectangle it reads is the caret's.
     void caretMovesAreReported()
