@@ -8,7 +8,10 @@
 #include <cxxabi.h>
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "ProcessLocale.h"
 #include "ui/ErrorBox.h"
@@ -26,10 +29,21 @@ void nameApplication(QCoreApplication& app)
     app.setApplicationVersion(QStringLiteral(LEKERDEZ_VERSION));
 }
 
+void loadQtTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     settleProcessLocale();
     nameApplication(*this);
+    loadQtTranslation(*this);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

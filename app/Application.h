@@ -16,13 +16,20 @@ QString applicationTitle(const QString& executablePath);
 // program's version.
 void nameApplication(QCoreApplication& app);
 
+// Installs Qt's own translation (qtbase, from Qt's translations folder) for
+// the session's language, so that Qt's texts (the text boxes' context menu,
+// a box's buttons) read as in the session's other programs. A language Qt
+// has no translation for, or none installed, keeps Qt's English.
+void loadQtTranslation(QCoreApplication& app);
+
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Settles the C library's locale (settleProcessLocale) and sets the
-    // title (from the running executable) as the application name: the
-    // caption of every error box. No display name is set: Qt would append it
-    // to every window's caption, "Form1" included.
+    // Settles the C library's locale (settleProcessLocale), sets the title
+    // (from the running executable) as the application name: the caption of
+    // every error box, and loads Qt's translation (loadQtTranslation). No
+    // display name is set: Qt would append it to every window's caption,
+    // "Form1" included.
     TApplication(int& argc, char** argv);
 
     // Handlers catch their own failures through guarded(); a failure that

@@ -20,8 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the program links come from dpkg-shlibdeps. The client
 # library is loaded at run time, so it is not among them, and it opens a
-# database file only with the embedded engine beside it.
+# database file only with the embedded engine beside it. Qt's own texts (the
+# text boxes' context menu, a box's buttons) are read from Qt's translations
+# in the session's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, qt6-translations-l10n")
 
 include(CPack)

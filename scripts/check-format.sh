@@ -3,5 +3,5 @@
 # of it with the project's .clang-format, and names the places.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-find app bench db tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+find app bench db tests text ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
 echo "check-format: every C++ file is formatted"

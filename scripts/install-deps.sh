@@ -21,6 +21,9 @@ packages=(
   # fonts for the scripts the text view's tests draw (Devanagari, Thai, CJK,
   # colour emoji; DejaVu has Latin, Arabic and Hebrew)
   fonts-lohit-deva fonts-tlwg-garuda-ttf fonts-wqy-microhei fonts-noto-color-emoji
+  # Qt's own Hungarian texts (the text boxes' context menu), and a screen
+  # reader's view of the window: AT-SPI on a private session bus
+  qt6-translations-l10n at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   # the desktop files (PNG icons from the SVG) and the Debian package with
   # its checks
   librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils

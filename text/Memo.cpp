@@ -12,10 +12,9 @@
 #include <QStyle>
 #include <QTextCharFormat>
 
-namespace {
+#include "MemoAccessible.h"
 
-// Between the frame and the text, as in Qt's own text boxes.
-constexpr int kMargin = 4;
+namespace {
 
 int clampedToInt(qsizetype value)
 {
@@ -31,6 +30,8 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setInputMethodHints(Qt::ImhMultiLine);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    installMemoAccessibility();
     layOut();
 }
 
@@ -38,6 +39,9 @@ TMemo::~TMemo() = default;
 
 void TMemo::setPlainText(const QString& text)
 {
+    const qsizetype before = text_.size();
+    const QString removed =
+        QAccessible::isActive() ? text_.copy(0, std::min(before, kMemoToldText)) : QString();
     text_.assign(withLineFeeds(text));
     history_.clear();
     caret_ = anchor_ = 0;
@@ -46,6 +50,8 @@ void TMemo::setPlainText(const QString& text)
     layOut();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    announceEdit({0, before, text_.size()}, removed);
+    announceCaret();
 }
 
 void TMemo::appendPlainText(QString text)
@@ -55,9 +61,16 @@ void TMemo::appendPlainText(QString text)
     const MemoEdit edit = text_.append(withLineFeeds(std::move(text)));
     if (!readOnly_)
         history_.record({edit.position, edit.inserted, {}}, false);
+    announceEdit(edit, {});
     followEdit(edit);
+    announceCaret();
     if (following)
         bar->setValue(bar->maximum());
+}
+
+void TMemo::replaceAll(const QString& text)
+{
+    replace(0, text_.size(), withLineFeeds(text), false);
 }
 
 void TMemo::setReadOnly(bool readOnly)
@@ -75,7 +88,9 @@ QString TMemo::rowText(qsizetype row) const
 QString TMemo::change(qsizetype from, qsizetype to, QStringView text)
 {
     QString removed = text_.copy(from, to);
-    followEdit(text_.replace(from, to, text));
+    const MemoEdit edit = text_.replace(from, to, text);
+    announceEdit(edit, removed);
+    followEdit(edit);
     return removed;
 }
 
@@ -190,6 +205,7 @@ void TMemo::moveCaret(Place place, bool keepAnchor)
     restartBlinking();
     viewport()->update();
     caretMoved();
+    announceCaret();
 }
 
 void TMemo::caretMoved()
@@ -250,12 +266,31 @@ qreal TMemo::caretX() const
     return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
 }
 
+qreal TMemo::xOf(qsizetype position) const
+{
+    const qsizetype row = layout_.rowAt(position);
+    int inRow = static_cast<int>(position - layout_.rowStart(row));
+    return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
+}
+
 QRect TMemo::caretRect() const
 {
+    // The caret shows at the end of a row it ends, and after what the input
+    // method composes.
     const qsizetype row = cursorRow();
     const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     return {kMargin + static_cast<int>(caretX()), y, std::max(1, width), rowHeight_};
+}
+
+QRect TMemo::cursorRect(qsizetype position) const
+{
+    if (position == caret_)
+        return caretRect();
+    const qsizetype row = layout_.rowAt(position);
+    const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return {kMargin + static_cast<int>(xOf(position)), y, std::max(1, width), rowHeight_};
 }
 
 QRectF TMemo::rectAt(qsizetype position, qsizetype row) const

@@ -2,8 +2,9 @@
 // TMemo: a box of plain text lines, the SQL editor and the event log. Lines
 // wrap at the box's width (no horizontal scrolling) and have no length
 // limit; the box scrolls by rows. Enter starts a new line, Tab is left to
-// the window and moves the focus. A read-only box can still be scrolled,
-// selected and copied.
+// the window and moves the focus, Ctrl+Enter is left to the window too (a
+// command key there, never a line break). A read-only box can still be
+// scrolled, selected and copied.
 //
 // The text is held as typed: toPlainText gives every character as it
 // stands (a no-break space stays one, U+2028 stays inside its line), and
@@ -31,7 +32,12 @@
 //   reads the caret's rectangle, the surrounding text, the caret and anchor
 //   positions and the hints, and is told of every move of the caret.
 // - The mouse: a click, a drag, a double click selects a word, a third
-//   click the line, the middle button pastes the selection; a context menu.
+//   click the line, the middle button pastes the selection; drag and drop
+//   of a selection (a move, or a copy with Ctrl; the read-only box only
+//   copies out and takes no drop), and text dropped from other programs.
+// - The context menu with Qt's own texts (translated when Qt's translations
+//   are loaded), Redo on Ctrl+Y as well as on the platform's keys, and what
+//   a screen reader reads (MemoAccessible.h).
 //
 // Where it differs:
 // - Rows break where TMemo's measured widths say, not where Qt's layout
@@ -52,7 +58,7 @@
 //   composed is drawn in the caret's row without wrapping it again.
 // - Plain text only: no formats, no document or QTextCursor, no extra
 //   selections, no overwrite mode, no wrap modes or horizontal scrolling, no
-//   placeholder text, and Tab is never typed.
+//   placeholder text, and Tab and Ctrl+Enter are never typed.
 
 #include <memory>
 
@@ -83,6 +89,9 @@ public:
     // Adds text as new last lines; into an empty box, as its first. A view
     // scrolled to the end follows the new end. Can be undone.
     void appendPlainText(QString text);
+    // Replaces the whole text with text as one edit, which one undo takes
+    // back whole; the caret goes to the end.
+    void replaceAll(const QString& text);
     void clear() { setPlainText({}); }
 
     bool isReadOnly() const { return readOnly_; }
@@ -99,6 +108,9 @@ public:
     // The row the caret shows on, and its rectangle in the viewport.
     qsizetype cursorRow() const;
     QRect cursorRect() const { return caretRect(); }
+    // Where the caret shows when at position, in the viewport's coordinates
+    // (above or below it for a row scrolled out of view).
+    QRect cursorRect(qsizetype position) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,8 +128,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TMemoAccessible;
+
     enum class Move {
         NextChar,
         PreviousChar,
@@ -171,6 +189,7 @@ private:
     Place positionAt(const QPoint& point) const;
     Place positionInRow(qsizetype row, qreal x) const;
     qreal caretX() const;
+    qreal xOf(qsizetype position) const;
     QRect caretRect() const;
     // The caret's row shaped with the input method's preedit text at the
     // caret, and where the caret is in it.
@@ -195,6 +214,27 @@ private:
     bool handleMoveKey(QKeyEvent* event);
     QMenu* makeContextMenu();
 
+    // Drag and drop (MemoDrag.cpp). A press on the selection may start a
+    // drag: the mouse handlers ask these first, and each says whether it
+    // took the event.
+    bool pressOnSelection(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    bool moveWithSelection(const QPoint& point);
+    bool releaseOnSelection(const QPoint& point);
+    void startDrag();
+    bool takesDrop(const QDropEvent& event) const;
+    void moveSelectionTo(qsizetype position);
+    void showDropCaret(const QPoint& point);
+    void hideDropCaret();
+
+    // What assistive technology is told (MemoAccessible.cpp): an edit,
+    // after the text changed (removed is the text it took out), and the
+    // caret and selection once they moved.
+    void announceEdit(const MemoEdit& edit, QStringView removed);
+    void announceCaret();
+
+    // Between the frame and the text, as in Qt's own text boxes.
+    static constexpr int kMargin = 4;
+
     MemoText text_;
     mutable MemoLayout layout_{text_};
     MemoHistory history_;
@@ -217,4 +257,10 @@ private:
     QBasicTimer dragScroll_;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
+    QPoint dragFrom_;           // where a press on the selection was
+    bool dragPending_ = false;  // until that press moves far enough or ends
+    bool droppedHere_ = false;  // the running drag was dropped on this box
+    QWidget* dropCaret_ = nullptr;
+    qsizetype toldCaret_ = 0;  // the caret and anchor assistive technology knows
+    qsizetype toldAnchor_ = 0;
 };

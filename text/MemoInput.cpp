@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -31,6 +32,16 @@ bool isTyped(const QKeyEvent& event)
         return false;
     return c.isPrint() || c.category() == QChar::Other_PrivateUse
            || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
+// Redo's keys on every desktop: X11's Ctrl+Shift+Z and the Ctrl+Y that users
+// of other systems press, besides what the platform binds.
+bool isRedo(const QKeyEvent& event)
+{
+    const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return event.matches(QKeySequence::Redo)
+           || (event.key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
+           || (event.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
 }  // namespace
@@ -175,7 +186,7 @@ bool TMemo::handleEditKey(QKeyEvent* event)
         paste(QClipboard::Clipboard);
     else if (event->matches(QKeySequence::Undo))
         undo();
-    else if (event->matches(QKeySequence::Redo))
+    else if (isRedo(*event))
         redo();
     else if (event->matches(QKeySequence::InsertParagraphSeparator)
              || event->matches(QKeySequence::InsertLineSeparator))
@@ -210,8 +221,12 @@ void TMemo::eraseTo(qsizetype other, bool joined)
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
-    // Everything else (Escape, Enter in a read-only box) is the window's.
-    event->setAccepted(handleMoveKey(event) || handleEditKey(event));
+    // Everything else (Escape, Enter in a read-only box) is the window's, and
+    // so is Ctrl+Enter with any other modifier: the window's command key,
+    // never a line break, whatever a platform binds to it.
+    const bool controlEnter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                              && event->modifiers() & Qt::ControlModifier;
+    event->setAccepted(!controlEnter && (handleMoveKey(event) || handleEditKey(event)));
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
@@ -335,6 +350,8 @@ void TMemo::mousePressEvent(QMouseEvent* event)
             anchor_ = text_.lineStart(at.position);
             moveCaret(std::min(text_.lineEnd(at.position) + 1, text_.size()), true);
             tripleClick_.stop();
+        } else if (pressOnSelection(point, event->modifiers())) {
+            return;
         } else {
             moveCaret(at, event->modifiers() & Qt::ShiftModifier);
         }
@@ -348,9 +365,9 @@ void TMemo::mousePressEvent(QMouseEvent* event)
 
 void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
-        return;
     const QPoint point = event->position().toPoint();
+    if (moveWithSelection(point) || !dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
     // Above or below the view, the text scrolls by itself while held.
     if (point.y() < 0 || point.y() >= viewport()->height())
         dragScroll_.start(50, this);
@@ -371,7 +388,7 @@ void TMemo::dragAlong(const QPoint& point)
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || releaseOnSelection(event->position().toPoint()))
         return;
     dragging_ = false;
     dragScroll_.stop();
@@ -401,29 +418,38 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
 QMenu* TMemo::makeContextMenu()
 {
     using K = QKeySequence;
-    // The texts of Qt's own text boxes, so that a Qt translation applies.
+    // QPlainTextEdit's menu: its texts, so that Qt's translation applies, its
+    // shortcuts, names and theme icons.
     auto* menu = new QMenu(this);
-    const auto add = [this, menu](const char* text, QKeySequence::StandardKey key, bool enabled,
-                                  auto action) {
+    const bool shortcuts = !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus);
+    const auto add = [this, menu, shortcuts](const char* text, K::StandardKey key, bool enabled,
+                                             const char* name, const char* icon, auto action) {
         QString caption = QCoreApplication::translate("QWidgetTextControl", text);
-        if (key != QKeySequence::UnknownKey)
-            caption += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
-        menu->addAction(caption, this, action)->setEnabled(enabled);
+        if (key != K::UnknownKey && shortcuts)
+            caption += u'\t' + K(key).toString(K::NativeText);
+        QAction* entry = menu->addAction(caption, this, action);
+        entry->setEnabled(enabled);
+        entry->setObjectName(QLatin1String(name));
+        if (const QIcon themed = QIcon::fromTheme(QLatin1String(icon)); !themed.isNull())
+            entry->setIcon(themed);
     };
     const bool selection = hasSelection();
     if (!readOnly_) {
-        add("&Undo", K::Undo, history_.canUndo(), [this] { undo(); });
-        add("&Redo", K::Redo, history_.canRedo(), [this] { redo(); });
+        add("&Undo", K::Undo, history_.canUndo(), "edit-undo", "edit-undo", [this] { undo(); });
+        add("&Redo", K::Redo, history_.canRedo(), "edit-redo", "edit-redo", [this] { redo(); });
         menu->addSeparator();
-        add("Cu&t", K::Cut, selection, [this] { cut(); });
+        add("Cu&t", K::Cut, selection, "edit-cut", "edit-cut", [this] { cut(); });
     }
-    add("&Copy", K::Copy, selection, [this] { copy(); });
+    add("&Copy", K::Copy, selection, "edit-copy", "edit-copy", [this] { copy(); });
     if (!readOnly_) {
-        add("&Paste", K::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+        const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+        add("&Paste", K::Paste, clipboard && clipboard->hasText(), "edit-paste", "edit-paste",
             [this] { paste(QClipboard::Clipboard); });
-        add("Delete", K::UnknownKey, selection, [this] { replaceSelection({}, false); });
+        add("Delete", K::UnknownKey, selection, "edit-delete", "edit-delete",
+            [this] { replaceSelection({}, false); });
     }
     menu->addSeparator();
-    add("Select All", K::SelectAll, text_.size() > 0, [this] { selectAll(); });
+    add("Select All", K::SelectAll, text_.size() > 0, "select-all", "edit-select-all",
+        [this] { selectAll(); });
     return menu;
 }

@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 
+#include "CellDelegate.h"
 #include "ErrorBox.h"
+#include "FocusKeys.h"
 
 namespace {
 
@@ -45,30 +47,6 @@ private:
     const QTableView* view_;
 };
 
-// The cell editor: the cell's text in a line edit that cannot change it.
-class ReadOnlyDelegate : public QStyledItemDelegate {
-public:
-    explicit ReadOnlyDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex&) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setReadOnly(true);
-        editor->setFrame(false);
-        editor->installEventFilter(grid_);
-        return editor;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QLineEdit*>(editor)->setText(index.data().toString());
-    }
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-
-private:
-    TDBGrid* grid_;
-};
-
 // Whether a typed character could be part of a value of the field's type.
 bool fitsType(db::FieldType type, QChar c, QChar point)
 {
@@ -100,14 +78,13 @@ bool isLeftDoubleClick(QEvent* event)
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new IndicatorHeader(this));
-    setItemDelegate(new ReadOnlyDelegate(this));
+    setItemDelegate(new CellDelegate(this, this));
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
     setEditTriggers(EditKeyPressed | AnyKeyPressed);
     setSortingEnabled(false);
     setShowGrid(true);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
 
     QHeaderView* titles = horizontalHeader();
     // Not clickable: a title press must not select a column or sort.
@@ -187,7 +164,7 @@ void TDBGrid::sourceReset()
 }
 
 // Width from the field's display width in "0"s of the grid's font, and at
-// least the title's width; 4 pixels for the cell's margins.
+// least the title's width; and room for the two margins of a cell.
 void TDBGrid::fitColumns()
 {
     QHeaderView* titles = horizontalHeader();
@@ -201,8 +178,8 @@ void TDBGrid::fitColumns()
     for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
         const QString title = QString::fromStdString(fields[i].fieldName());
         titles->resizeSection(
-            i,
-            std::max(fields[i].displayWidth() * zero, titleMetrics.horizontalAdvance(title)) + 4);
+            i, std::max(fields[i].displayWidth() * zero, titleMetrics.horizontalAdvance(title))
+                   + 2 * kCellMargin);
     }
 }
 
@@ -239,6 +216,10 @@ void TDBGrid::resizeEvent(QResizeEvent* event)
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (const auto forward = focusStep(*event)) {
+        leave(*forward);
+        return;
+    }
     const int key = event->key();
     if (key == Qt::Key_Insert || key == Qt::Key_Delete)
         return;
@@ -356,6 +337,29 @@ bool TDBGrid::focusNextPrevChild(bool next)
     return true;
 }
 
+// The window's focus chain is walked from its focus widget, which an open
+// cell editor would be; taking the focus back first also closes it.
+void TDBGrid::leave(bool forward)
+{
+    setFocus(Qt::OtherFocusReason);
+    QWidget::focusNextPrevChild(forward);
+}
+
+// The view scrolls a column into view by making it the first one shown, but
+// at the end of the scroll range it aligns the last column's end with the
+// view's edge instead: a last column wider than the view would then show
+// neither its title's start nor its values'. One step more in the range
+// keeps its start reachable; that last step still shows its end.
+void TDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const QHeaderView* titles = horizontalHeader();
+    const int last = titles->count() - 1;
+    if (horizontalScrollMode() == ScrollPerItem && last >= 0
+        && titles->sectionSize(titles->logicalIndex(last)) > viewport()->width())
+        horizontalScrollBar()->setMaximum(last + 1);
+}
+
 void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -398,9 +402,15 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
         emit dblClick();
         return true;
     }
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)
-        && refusesText(static_cast<QKeyEvent*>(event)->text()))
-        return true;
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const auto forward = focusStep(*key)) {
+            leave(*forward);
+            return true;
+        }
+        if (refusesText(key->text()))
+            return true;
+    }
     if (qobject_cast<QAbstractButton*>(watched)
         && (event->type() == QEvent::MouseButtonPress
             || event->type() == QEvent::MouseButtonRelease))

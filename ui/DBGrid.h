@@ -37,7 +37,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab move between the columns and never leave the grid;
+    // Ctrl+Tab and Ctrl+Shift+Tab leave it for the next or previous
+    // control of the window's tab order.
     bool focusNextPrevChild(bool next) override;
+    void updateGeometries() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -53,6 +57,7 @@ private:
     void moveColumn(int visualStep);
     void setColumn(int column);
     void tab(bool forward);
+    void leave(bool forward);
     bool indicatorEvent(QEvent* event);
     bool refusesText(const QString& text) const;
     int pageRows() const;

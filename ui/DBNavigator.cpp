@@ -27,6 +27,24 @@ QIcon glyph(TDBNavigator::Kind kind)
     return QIcon(pixmap);
 }
 
+// What a screen reader says for each button: the button shows only its
+// arrow, and the window shows no hints.
+QString spokenName(TDBNavigator::Kind kind)
+{
+    using K = TDBNavigator::Kind;
+    switch (kind) {
+    case K::First:
+        return QStringLiteral("Első");
+    case K::Prior:
+        return QStringLiteral("Előző");
+    case K::Next:
+        return QStringLiteral("Következő");
+    case K::Last:
+        return QStringLiteral("Utolsó");
+    }
+    return {};
+}
+
 }  // namespace
 
 TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
@@ -35,6 +53,7 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
     for (Kind k : {Kind::First, Kind::Prior, Kind::Next, Kind::Last}) {
         auto* b = new QToolButton(this);
         b->setIcon(glyph(k));
+        b->setAccessibleName(spokenName(k));
         b->setFocusPolicy(Qt::NoFocus);
         const bool repeats = k == Kind::Prior || k == Kind::Next;
         b->setAutoRepeat(repeats);

@@ -1,6 +1,7 @@
 #pragma once
 // TDBNavigator: four buttons (first, prior, next, last) that move the current
-// row of the data source's query. Not a tab stop; no hints.
+// row of the data source's query. Not a tab stop; no hints. A screen reader
+// names the buttons "Első", "Előző", "Következő" and "Utolsó".
 
 #include <array>
 

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include "db/WireComponents.h"
 #include "ui/DesignResolution.h"
 #include "ui/ErrorBox.h"
+#include "ui/FocusKeys.h"
 #include "ui/ValueText.h"
 
 TForm1* Form1 = nullptr;
@@ -22,11 +24,16 @@ constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::Wi
 constexpr QPoint kPlace{113, 78};
 
 // Dialect 1 reads the double-quoted pattern as a string.
-const QStringList kCatalogueQuery = {
-    QStringLiteral("select rdb$relation_name as Tables"),
-    QStringLiteral("from rdb$relations"),
-    QStringLiteral("where rdb$relation_name not like \"RDB$%\""),
-};
+const QString kCatalogueQuery = QStringLiteral("select rdb$relation_name as Tables\n"
+                                               "from rdb$relations\n"
+                                               "where rdb$relation_name not like \"RDB$%\"");
+
+// Ctrl+Enter, or Ctrl with the keypad's Enter.
+bool isRunKey(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+           && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
 
 // The editor's lines as the user typed them, not as they wrap on screen: a
 // wrapped line handed over in pieces would be cut by a line break inside a
@@ -132,17 +139,11 @@ void TForm1::connectHandlers()
     bindHandler(DBGrid1, &TDBGrid::dblClick, &TForm1::DBGrid1DblClick);
 }
 
-void TForm1::loadCatalogueQuery()
-{
-    Memo2->clear();
-    for (const QString& line : kCatalogueQuery)
-        Memo2->appendPlainText(line);
-}
-
 void TForm1::FormCreate()
 {
     connecting.get();
-    loadCatalogueQuery();
+    // The first load has nothing to give back: not an edit to undo.
+    Memo2->setPlainText(kCatalogueQuery);
 }
 
 void TForm1::Button3Click()
@@ -162,7 +163,8 @@ void TForm1::FormClose()
         showErrorBox(QString::fromStdString(*notice));
 }
 
-void TForm1::Button1Click() { loadCatalogueQuery(); }
+// One edit, which one undo takes back: a statement not yet run is not lost.
+void TForm1::Button1Click() { Memo2->replaceAll(kCatalogueQuery); }
 
 void TForm1::DBGrid1DblClick()
 {
@@ -173,6 +175,19 @@ void TForm1::DBGrid1DblClick()
 }
 
 void TForm1::Button2Click() { close(); }
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (const auto forward = focusStep(*event)) {
+        focusNextPrevChild(*forward);
+        return;
+    }
+    if (isRunKey(*event) && Memo2->hasFocus()) {
+        Button3->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

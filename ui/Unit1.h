@@ -17,6 +17,7 @@
 #include "ui_Unit1.h"
 
 class QCloseEvent;
+class QKeyEvent;
 
 // The controls GroupBox1, DBGrid1, DBNavigator2, GroupBox2, Memo2, Button3,
 // Button1, Button2, GroupBox4 and Memo1 are public members from Ui_TForm1,
@@ -53,6 +54,11 @@ public:
 protected:
     // Runs FormClose; the window closes only when it succeeded.
     void closeEvent(QCloseEvent* event) override;
+    // The keys the controls leave to the window: Ctrl+Tab and
+    // Ctrl+Shift+Tab move along the tab order (as Tab and Shift+Tab do
+    // outside the grid); Ctrl+Enter in the editor presses Lekérdez, the
+    // focus staying in the editor.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setUpWindow();
@@ -61,7 +67,6 @@ private:
     void connectHandlers();
     template <class Sender, class Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
-    void loadCatalogueQuery();
 
     // The connection being made on a worker thread while the controls are
     // built; FormCreate waits for it. Declared last so that, should the

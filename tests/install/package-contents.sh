@@ -20,10 +20,11 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
-# The client library and the embedded engine are loaded at run time, so no
-# tool finds them in the program; the Qt libraries come from dpkg-shlibdeps.
+# The client library, the embedded engine and Qt's translations are loaded
+# at run time, so no tool finds them in the program; the Qt libraries come
+# from dpkg-shlibdeps.
 depends=$(field Depends)
-for dependency in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+for dependency in libfbclient2 firebird3.0-server-core qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   [[ ",$depends," =~ ,\ ?${dependency}[\ ,] ]] || fail "Depends lacks $dependency: $depends"
 done
 

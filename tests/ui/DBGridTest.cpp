@@ -1,16 +1,25 @@
 // The result grid on a real embedded database: columns, first-screen
 // fetching, keys, double clicks, the read-only editor, and cell text under
-// the session the process runs in (hu_HU.UTF-8 or C.UTF-8).
+// the session the process runs in (hu_HU.UTF-8 or C.UTF-8); in the window,
+// what it draws: cut text marked as cut, the start of a wide column.
+
+#include <tuple>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "BoxCatcher.h"
 #include "QueryFixture.h"
+#include "ScratchDatabase.h"
 #include "SessionLocale.h"
+#include "WindowKit.h"
 #include "ui/DBGrid.h"
+#include "ui/Unit1.h"
 
 class DBGridTest : public QObject {
     Q_OBJECT
@@ -33,6 +42,10 @@ private slots:
     void titleDoubleClickNeitherSortsNorResizes();
     void editorIsReadOnlyAndRefusesWrongCharacters();
     void insertAndDeleteDoNothing();
+    void cutTextShowsAnEllipsis_data();
+    void cutTextShowsAnEllipsis();
+    void wideColumnShowsItsStart_data();
+    void wideColumnShowsItsStart();
 };
 
 namespace {
@@ -472,6 +485,238 @@ void DBGridTest::insertAndDeleteDoNothing()
     QCOMPARE(f.query.recNo(), 1);
     QCOMPARE(s.source.rowCount(), rows);
     QCOMPARE(s.source.data(s.source.index(1, 0)).toString(), QStringLiteral("2"));
+}
+
+namespace {
+
+// A run of pixel columns with ink, between columns without: one glyph, or a
+// few that touch. In the cell's coordinates.
+struct Blot {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    int height() const { return bottom - top + 1; }
+};
+
+// The blots of a cell as the grid draws it, left to right: ink is a pixel
+// well apart from the cell's background, which is read at its corner.
+QList<Blot> blotsOf(TDBGrid& grid, const QModelIndex& index)
+{
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect cell = grid.visualRect(index).intersected(grid.viewport()->rect());
+    const int background = qGray(image.pixel(cell.topLeft()));
+    QList<Blot> blots;
+    bool inBlot = false;
+    for (int x = 0; x < cell.width(); ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < cell.height(); ++y) {
+            if (std::abs(qGray(image.pixel(cell.left() + x, cell.top() + y)) - background) > 80) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top < 0) {
+            inBlot = false;
+            continue;
+        }
+        if (!inBlot)
+            blots.append({x, x, top, bottom});
+        Blot& blot = blots.last();
+        blot.right = x;
+        blot.top = std::min(blot.top, top);
+        blot.bottom = std::max(blot.bottom, bottom);
+        inBlot = true;
+    }
+    return blots;
+}
+
+QString describe(const QList<Blot>& blots)
+{
+    QStringList parts;
+    for (const Blot& b : blots)
+        parts << QStringLiteral("%1-%2 y%3-%4").arg(b.left).arg(b.right).arg(b.top).arg(b.bottom);
+    return parts.join(QStringLiteral(", "));
+}
+
+int tallest(const QList<Blot>& blots)
+{
+    int height = 0;
+    for (const Blot& b : blots)
+        height = std::max(height, b.height());
+    return height;
+}
+
+// The line that most tall glyphs (digits, capitals) stand on.
+int baseline(const QList<Blot>& blots)
+{
+    QMap<int, int> votes;
+    for (const Blot& b : blots)
+        if (2 * b.height() > tallest(blots))
+            ++votes[b.bottom];
+    int line = 0;
+    int most = 0;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it)
+        if (it.value() > most)
+            std::tie(line, most) = std::tuple(it.key(), it.value());
+    return line;
+}
+
+// An ellipsis from blot first on: three small dots on the baseline, and a
+// tall glyph next to them on the side of the text (then = +1 or -1).
+bool ellipsisAt(const QList<Blot>& blots, qsizetype first, int then)
+{
+    if (first < 0 || first + 3 > blots.size())
+        return false;
+    const int line = baseline(blots);
+    for (qsizetype i = first; i < first + 3; ++i)
+        if (3 * blots[i].height() > tallest(blots) || std::abs(blots[i].bottom - line) > 1)
+            return false;
+    const qsizetype next = then > 0 ? first + 3 : first - 1;
+    return next >= 0 && next < blots.size() && 2 * blots[next].height() > tallest(blots);
+}
+
+// A dialect-1 WIN1250 database like the demo's, two rows of each table so
+// that a checked cell need not be the current one.
+const char* const kShop =
+    "create table termekek (id integer, nev varchar(40), ar numeric(9,2), suly_kg float,"
+    " raktaron smallint, datum date, rogzitve timestamp, kod char(4), jel char(10),"
+    " szoveg varchar(10));\n"
+    "insert into termekek values (1, 'Ceruza HB', 89.9, 0.01, 120, '2024-03-05',"
+    " '2024-03-05 07:08:09', '9021', 'ab', 'WWWWWWWWWW');\n"
+    "insert into termekek select * from termekek;\n"
+    "create table rendelesek (id integer, datum date, osszeg numeric(15,2),"
+    " allapot varchar(20), megjegyzes varchar(200));\n"
+    "insert into rendelesek values (1, '2021-03-06', 27919000.37, 'fizetve',"
+    " 'Kerem, hivjon fel erkezes elott!');\n"
+    "insert into rendelesek select * from rendelesek;\n";
+
+}  // namespace
+
+// Regression: cut with no mark, 0.00999999977648258 in a FLOAT column read
+// as 00999999977648258, and 0.0149999996647239 as .0149999996647239. A cell
+// whose text does not fit shows an ellipsis on the side that is cut (the
+// left of a right-aligned number, the right of left-aligned text), and a
+// value that fits, one as wide as its column's width was made for included,
+// shows none and touches neither border. Columns narrowed by a user too.
+void DBGridTest::cutTextShowsAnEllipsis_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("narrowed");  // to three 0s, as by dragging its border
+    QTest::addColumn<QString>("cut");    // "left", "right" or "none"
+    QTest::newRow("FLOAT longer than its column") << "SULY_KG" << false << "left";
+    QTest::newRow("NUMERIC that fits") << "AR" << false << "none";
+    QTest::newRow("NUMERIC, narrowed") << "AR" << true << "left";
+    QTest::newRow("SMALLINT") << "RAKTARON" << false << "none";
+    QTest::newRow("TIMESTAMP") << "ROGZITVE" << false << "none";
+    QTest::newRow("DATE, narrowed") << "DATUM" << true << "right";
+    QTest::newRow("CHAR(4) of four digits: the column's full width") << "KOD" << false << "none";
+    QTest::newRow("CHAR padded with blanks") << "JEL" << false << "none";
+    QTest::newRow("VARCHAR(10) of letters wider than 0") << "SZOVEG" << false << "right";
+    QTest::newRow("VARCHAR, narrowed") << "NEV" << true << "right";
+}
+
+void DBGridTest::cutTextShowsAnEllipsis()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, narrowed);
+    QFETCH(QString, cut);
+    testsupport::ScratchDatabase database(1, "WIN1250", kShop);
+    std::unique_ptr<TForm1> form = openWindow(database.settings());
+    BoxCatcher catcher;
+    run(*form, QStringLiteral("select id, nev, ar, suly_kg, raktaron, datum, rogzitve, kod, jel,"
+                              " szoveg from termekek"));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+    TDBGrid& grid = *form->DBGrid1;
+    int column = 0;
+    while (form->DataSource1->headerData(column, Qt::Horizontal).toString() != field)
+        QVERIFY(++column < form->DataSource1->columnCount());
+    if (narrowed)
+        grid.horizontalHeader()->resizeSection(column,
+                                               3 * grid.fontMetrics().horizontalAdvance(u'0') + 4);
+    // Row 1: the current cell, on row 0, is drawn with a focus frame.
+    const QModelIndex cell = form->DataSource1->index(1, column);
+    grid.scrollTo(cell);
+    const int width = grid.visualRect(cell).width();
+    QVERIFY(grid.visualRect(cell).right() < grid.viewport()->width());
+
+    const QList<Blot> blots = blotsOf(grid, cell);
+    const QString seen = QStringLiteral("%1 in %2 px: %3")
+                             .arg(cell.data().toString())
+                             .arg(width)
+                             .arg(describe(blots));
+    QVERIFY2(!blots.isEmpty(), qPrintable(seen));
+    // Nothing is cut off at a border: no glyph is sliced by it.
+    QVERIFY2(blots.first().left >= 1 && blots.last().right <= width - 2, qPrintable(seen));
+    QCOMPARE(ellipsisAt(blots, 0, +1), cut == "left");
+    QCOMPARE(ellipsisAt(blots, blots.size() - 3, -1), cut == "right");
+}
+
+// Regression: End, or Right up to a VARCHAR(200) wider than the grid,
+// scrolled to the column's right end: no title, no value in sight. The
+// focused column's start (its title and its values' beginnings) is in view;
+// a column narrower than the view is shown whole; the scroll bar still
+// reaches a wide last column's end.
+void DBGridTest::wideColumnShowsItsStart_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("wide column last") << "select * from rendelesek";
+    QTest::newRow("wide column in the middle") << "select id, megjegyzes, allapot from rendelesek";
+}
+
+void DBGridTest::wideColumnShowsItsStart()
+{
+    QFETCH(QString, statement);
+    testsupport::ScratchDatabase database(1, "WIN1250", kShop);
+    std::unique_ptr<TForm1> form = openWindow(database.settings());
+    run(*form, statement);
+    TDBGrid& grid = *form->DBGrid1;
+    QHeaderView* titles = grid.horizontalHeader();
+    const int shown = grid.viewport()->width();
+    const int last = form->DataSource1->columnCount() - 1;
+    grid.setFocus();
+
+    // The column's start is in view, the title drawn there and the value
+    // starting right at the cell's left.
+    const auto startInView = [&](int column) {
+        const int x = grid.columnViewportPosition(column);
+        const QString where = QStringLiteral("column %1 at %2").arg(column).arg(x);
+        QVERIFY2(x >= 0 && x < shown, qPrintable(where));
+        QCOMPARE(titles->sectionViewportPosition(column), x);
+        if (grid.columnWidth(column) <= shown)
+            QVERIFY2(x + grid.columnWidth(column) <= shown, qPrintable(where));
+        const QImage title = titles->viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < title.height(); ++y)
+            for (int i = x + 2; i < std::min(x + 40, shown); ++i)
+                ink += qGray(title.pixel(i, y)) < 100;
+        QVERIFY2(ink > 10, qPrintable(where));
+        const QList<Blot> value = blotsOf(grid, form->DataSource1->index(1, column));
+        QVERIFY2(!value.isEmpty(), qPrintable(where));
+        const bool numeric = form->DataSource1->index(1, column).data(Qt::TextAlignmentRole).toInt()
+                             & Qt::AlignRight;
+        if (!numeric)
+            QVERIFY2(value.first().left <= 4, qPrintable(where + ": " + describe(value)));
+    };
+
+    QTest::keyClick(&grid, Qt::Key_End);
+    QCOMPARE(grid.selectedField(), last);
+    startInView(last);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(&grid, Qt::Key_Home);
+    for (int column = 0; column <= last; ++column) {
+        QCOMPARE(grid.selectedField(), column);
+        startInView(column);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(&grid, Qt::Key_Right);
+    }
+    // At the scroll bar's end, the last column's end.
+    QScrollBar* bar = grid.horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(grid.columnViewportPosition(last) + grid.columnWidth(last), shown);
 }
 
 LEKERDEZ_SESSION_TEST_MAIN(DBGridTest)

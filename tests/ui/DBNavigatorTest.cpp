@@ -29,12 +29,20 @@ void DBNavigatorTest::fourEqualButtonsThatTakeNoFocus()
     QVERIFY(QTest::qWaitForWindowExposed(&nav));
     QCOMPARE(nav.focusPolicy(), Qt::NoFocus);
     int left = 0;
-    for (Kind k : {Kind::First, Kind::Prior, Kind::Next, Kind::Last}) {
+    // A screen reader's names for the arrows; still no hint shows.
+    const std::pair<Kind, QString> named[] = {{Kind::First, QStringLiteral("Első")},
+                                              {Kind::Prior, QStringLiteral("Előző")},
+                                              {Kind::Next, QStringLiteral("Következő")},
+                                              {Kind::Last, QStringLiteral("Utolsó")}};
+    for (const auto& [k, name] : named) {
         QAbstractButton* b = nav.button(k);
         QCOMPARE(b->geometry(), QRect(left, 0, 117, 25));
         left += 117;
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         QVERIFY(b->toolTip().isEmpty());
+        QVERIFY(b->whatsThis().isEmpty());
+        QVERIFY(b->text().isEmpty());
+        QCOMPARE(b->accessibleName(), name);
         QVERIFY(!b->icon().isNull());
         const bool repeats = k == Kind::Prior || k == Kind::Next;
         QCOMPARE(b->autoRepeat(), repeats);

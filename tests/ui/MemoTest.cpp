@@ -1,14 +1,21 @@
 // The two text boxes in the window, as the user works them, under the
 // session the process runs in (CTest runs it under hu_HU.UTF-8 and under
 // C.UTF-8): a MiB pasted as one line wraps at the editor's width and reads,
-// selects, copies and runs as typed; Enter and undo; the read-only log that
-// can still be selected and copied; characters that only look like blanks
-// or line ends reach the server and the log as they stand.
+// selects, copies and runs as typed; Enter, undo and both redo keys, the
+// table list as one undo step, Ctrl+Enter left to the window; the
+// read-only log that can still be selected and copied; the context menus
+// against QPlainTextEdit's in the session's language; text dropped from
+// another program; characters that only look like blanks or line ends reach
+// the server and the log as they stand.
+
+#include <functional>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -51,6 +58,55 @@ void pasteInto(TMemo& box, const QString& text)
 
 // The height of a row of text in box.
 int rowHeight(const TMemo& box) { return QFontMetrics(box.font()).height(); }
+
+// A menu as the user reads it: each entry's text with its shortcut, whether
+// it can be chosen and its name; "-" for a separator.
+QStringList entriesOf(const QMenu& menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu.actions())
+        entries << (action->isSeparator()
+                        ? QStringLiteral("-")
+                        : QStringLiteral("%1 %2 %3")
+                              .arg(action->text(), action->isEnabled() ? "on" : "off",
+                                   action->objectName()));
+    return entries;
+}
+
+// The menu the right mouse button opens on box, read and closed again.
+QStringList contextMenuOf(TMemo& box)
+{
+    QContextMenuEvent asked(QContextMenuEvent::Mouse, QPoint(8, 8),
+                            box.viewport()->mapToGlobal(QPoint(8, 8)));
+    QApplication::sendEvent(box.viewport(), &asked);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return {};
+    const QStringList entries = entriesOf(*menu);
+    menu->close();
+    return entries;
+}
+
+QStringList contextMenuOf(QPlainTextEdit& box)
+{
+    const std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+    return entriesOf(*menu);
+}
+
+// A drag from another program over box's viewport at point, and its drop
+// there; whether the box took it.
+bool dropOn(TMemo& box, const QPoint& point, const QMimeData& data)
+{
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box.viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box.viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box.viewport(), &drop);
+    return drop.isAccepted();
+}
 
 }  // namespace
 
@@ -188,6 +244,84 @@ private slots:
         QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
     }
 
+    // Regression: the table-list button took the editor's text away and
+    // undo gave back the catalogue's lines one by one, never the statement
+    // typed before. Loading the catalogue is one edit: Ctrl+Z gives the
+    // statement back whole and Ctrl+Shift+Z loads the catalogue again, as
+    // in QPlainTextEdit when its whole text is replaced through a cursor.
+    void tableListIsOneUndoStep()
+    {
+        TMemo& editor = *form_->Memo2;
+        QPlainTextEdit reference(catalogueText());
+        const auto both = [&](auto key) {
+            key(&editor);
+            key(&reference);
+        };
+        const QString typed = QStringLiteral("select id\nfrom t where name = 'Gyor'");
+        editor.setFocus();
+        both([](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); });
+        both([](QWidget* w) { QTest::keyClicks(w, QStringLiteral("select id")); });
+        both([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+        both([](QWidget* w) { QTest::keyClicks(w, QStringLiteral("from t where name = 'Gyor'")); });
+        QCOMPARE(editor.toPlainText(), typed);
+        QCOMPARE(reference.toPlainText(), typed);
+
+        // Pressed as a user presses it; then back to the editor with the keys.
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTextCursor everything(reference.document());
+        everything.select(QTextCursor::Document);
+        everything.insertText(catalogueText());
+        QCOMPARE(editor.toPlainText(), catalogueText());
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), &editor);
+
+        const auto undo = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier); };
+        const auto redo = [](QWidget* w) {
+            QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        };
+        const struct {
+            std::function<void(QWidget*)> key;
+            QString text;
+        } steps[] = {{undo, typed}, {redo, catalogueText()}, {undo, typed}};
+        for (const auto& step : steps) {
+            both(step.key);
+            QCOMPARE(editor.toPlainText(), step.text);
+            QCOMPARE(reference.toPlainText(), step.text);
+        }
+        // The statement given back runs as typed.
+        BoxCatcher catcher;
+        form_->Button3->click();
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        QCOMPARE(form_->Memo1->toPlainText(), QLatin1Char('\n') + typed);
+    }
+
+    // Ctrl+Enter is the window's key (it runs the statement): the text box
+    // neither takes it nor adds a line, as QPlainTextEdit leaves it too.
+    void controlEnterIsLeftToTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    }
+    void controlEnterIsLeftToTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TMemo memo;
+        QPlainTextEdit reference;
+        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&reference)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                            QStringLiteral("\r"));
+            QApplication::sendEvent(box, &press);
+            QVERIFY2(!press.isAccepted(), box->metaObject()->className());
+        }
+        QCOMPARE(memo.toPlainText(), QString());
+        QCOMPARE(reference.toPlainText(), QString());
+    }
+
     // Word steps, a selection typed over, Backspace and Delete.
     void editingKeys()
     {
@@ -242,21 +376,99 @@ private slots:
         QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), QStringLiteral("select"));
 
-        // The context menu offers only what leaves the log as it is.
+        // The context menu offers only what leaves the log as it is, as a
+        // read-only QPlainTextEdit's does.
+        QPlainTextEdit plain(text);
+        plain.setReadOnly(true);
+        QTest::mouseDClick(plain.viewport(), Qt::LeftButton, {}, QPoint(8, 4 + h + h / 2));
+        QCOMPARE(plain.textCursor().selectedText(), QStringLiteral("select"));
+        QCOMPARE(contextMenuOf(log), contextMenuOf(plain));
+        QCOMPARE(contextMenuOf(log).size(), 3);
         QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(8, 8),
                                     log.viewport()->mapToGlobal(QPoint(8, 8)));
         QApplication::sendEvent(log.viewport(), &menuAsked);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        QStringList offered;
-        for (const QAction* action : menu->actions())
-            if (!action->isSeparator())
-                offered << action->text().section(QLatin1Char('\t'), 0, 0);
-        QCOMPARE(offered, (QStringList{"&Copy", "Select All"}));
         menu->actions().constLast()->trigger();
         menu->close();
         QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), text);
+    }
+
+    // The editor's menu is QPlainTextEdit's in the same state: the same
+    // entries, texts, shortcuts and names, in the session's language (Qt's
+    // own translation), each on or off alike.
+    void contextMenuAsPlainTextEdit()
+    {
+        TMemo& editor = *form_->Memo2;
+        QPlainTextEdit plain;
+        editor.clear();
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(contextMenuOf(editor), contextMenuOf(plain));
+        for (QWidget* box : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&plain)}) {
+            QTest::keyClicks(box, QStringLiteral("select 1"));
+            QTest::keyClick(box, Qt::Key_Home);
+            QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("from t"));
+        const QStringList menu = contextMenuOf(editor);
+        QCOMPARE(menu, contextMenuOf(plain));
+        QCOMPARE(menu.size(), 9);
+        const QString copy = menu.filter(QStringLiteral("edit-copy")).value(0);
+        QVERIFY2(copy.startsWith(
+                     forSession(QStringLiteral("&M\u00E1sol\u00E1s\t"), QStringLiteral("&Copy\t"))),
+                 qPrintable(copy));
+
+        for (QWidget* box : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&plain)})
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.toPlainText(), plain.toPlainText());
+        QCOMPARE(contextMenuOf(editor), contextMenuOf(plain));
+    }
+
+    // Redo is on Ctrl+Y as well as on Ctrl+Shift+Z, the key X11 binds.
+    void redoKeys()
+    {
+        TMemo& editor = *form_->Memo2;
+        editor.setFocus();
+        editor.clear();
+        QTest::keyClicks(&editor, QStringLiteral("select"));
+        for (const auto& [key, modifiers] :
+             {std::pair(Qt::Key_Y, Qt::KeyboardModifiers(Qt::ControlModifier)),
+              std::pair(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)}) {
+            QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(editor.toPlainText(), QString());
+            QTest::keyClick(&editor, key, modifiers);
+            QCOMPARE(editor.toPlainText(), QStringLiteral("select"));
+        }
+    }
+
+    // Text dragged from another program and dropped into the editor goes
+    // where it was dropped, its CR LF a line end, and one undo takes it out
+    // again; the log and data that is not text take no drop.
+    void dropFromAnotherProgram()
+    {
+        TMemo& editor = *form_->Memo2;
+        editor.setPlainText(QStringLiteral("select 1\nfrom rdb$database"));
+        QMimeData text;
+        text.setText(QStringLiteral("2,\r\n3, "));
+        const int h = rowHeight(editor);
+        // At the start of the second line.
+        QVERIFY(dropOn(editor, QPoint(4, 4 + h + h / 2), text));
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\n2,\n3, from rdb$database"));
+        QTest::keyClick(&editor, Qt::Key_X);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\n2,\n3, xfrom rdb$database"));
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
+
+        QMimeData image;
+        image.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+        QVERIFY(!dropOn(editor, QPoint(4, 4), image));
+        TMemo& log = *form_->Memo1;
+        const QString logText = log.toPlainText();
+        QVERIFY(!dropOn(log, QPoint(4, 4), text));
+        QCOMPARE(log.toPlainText(), logText);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("select 1\nfrom rdb$database"));
     }
 
     // Regression: the editor's text was read with QPlainTextEdit's
