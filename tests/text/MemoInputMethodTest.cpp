@@ -230,9 +230,9 @@ private slots:
         QTest::keyClick(&memo, Qt::Key_End);
         QTextCharFormat candidate;
         candidate.setBackground(QColor(0, 200, 0));
-        QInputMethodEvent event(QStringLiteral("árvíz"),
-                                {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 1, 3,
-                                                              candidate)});
+        QInputMethodEvent event(
+            QStringLiteral("árvíz"),
+            {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 1, 3, candidate)});
         QApplication::sendEvent(&memo, &event);
         const QImage shown = memo.viewport()->grab().toImage();
         const QRect caret = memo.cursorRect();
