@@ -16,9 +16,7 @@ constexpr qreal kTabStop = 80;
 // Rows of blanks or of characters without width would otherwise grow
 // without bound, and shaping a row is linear in its length.
 constexpr qsizetype kMaxRowLength = 1024;
-// What advances_ holds for a character not looked at yet, and for one that
-// is shaped with its neighbours.
-constexpr float kUnmeasured = -1;
+// What advances_ holds for a character that is shaped with its neighbours.
 constexpr float kShaped = -2;
 // Rows kept shaped: a few screens' worth.
 constexpr qsizetype kShapedRowsKept = 256;
@@ -276,11 +274,54 @@ qsizetype MemoLayout::rowLastPosition(qsizetype row) const
 
 bool MemoLayout::isRightToLeft(qsizetype position)
 {
-    const qsizetype start = text_.lineStart(position);
-    auto known = directions_.constFind(start);
-    if (known == directions_.cend())
-        known = directions_.insert(start, text_.slice(start, text_.lineEnd(start)).isRightToLeft());
-    return *known;
+    // By rows: each row shown asks, and looking for its line's start or end
+    // in a MiB line at every row would read the line again and again.
+    const qsizetype row = rowAt(position);
+    auto known = directions_.constFind(row);
+    if (known != directions_.cend())
+        return *known;
+    qsizetype first = row;
+    bool rtl = false;
+    for (;; --first) {
+        if (first != row) {
+            known = directions_.constFind(first);
+            if (known != directions_.cend()) {
+                rtl = *known;
+                break;
+            }
+        }
+        const qsizetype start = starts_[first];
+        if (start == 0 || text_.at(start - 1) == u'\n') {
+            rtl = lineIsRightToLeft(start);
+            break;
+        }
+    }
+    directions_.insert(row, rtl);
+    return rtl;
+}
+
+bool MemoLayout::lineIsRightToLeft(qsizetype start) const
+{
+    // The first strong character decides, as QString::isRightToLeft does.
+    for (qsizetype at = start; at < text_.size();) {
+        const QChar c = text_.at(at);
+        if (c == u'\n')
+            return false;
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && at + 1 < text_.size() && text_.at(at + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text_.at(at + 1));
+        switch (QChar::direction(code)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+        at += QChar::requiresSurrogates(code) ? 2 : 1;
+    }
+    return false;
 }
 
 const QTextLayout& MemoLayout::shaped(qsizetype row)
@@ -455,6 +496,16 @@ qsizetype MemoLayout::lastBreak(QStringView line, qsizetype rowStart, qsizetype 
             --at;
             continue;
         }
+        // Nor is the place after blanks before a letter or digit left to it:
+        // a line breaks there (LB18) unless the blanks follow an opening
+        // bracket (LB14), the one rule before it that could hold there.
+        if (line[at - 1] == u' ' && latin(line[at])) {
+            qsizetype before = at - 1;
+            while (before > rowStart && line[before - 1] == u' ')
+                --before;
+            if (before > rowStart && line[before - 1].category() != QChar::Punctuation_Open)
+                return at;
+        }
         // The rules look at a few characters around each place: the slice
         // reaches a little past it, and its first few places, which know
         // nothing of what stands before the slice, are not trusted.
@@ -485,15 +536,12 @@ bool MemoLayout::fitsAsPrintableAscii(QStringView line) const
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
 }
 
-float MemoLayout::aloneAdvance(char16_t c)
+float MemoLayout::lookAt(char16_t c)
 {
-    // One look-up for the characters of most text: the advance, or that the
-    // character is shaped with its neighbours.
-    float& known = advances_[c];
-    if (known == kUnmeasured)
-        known = drawnAlone(c) ? static_cast<float>(metrics_->horizontalAdvance(shownChar(QChar(c))))
-                              : kShaped;
-    return known;
+    advances_[c] = drawnAlone(c)
+                       ? static_cast<float>(metrics_->horizontalAdvance(shownChar(QChar(c))))
+                       : kShaped;
+    return advances_[c];
 }
 
 MemoLayout::Run MemoLayout::measured(QStringView run)

@@ -89,8 +89,16 @@ private:
     // The last place in (rowStart, full] where the line may break, or -1.
     qsizetype lastBreak(QStringView line, qsizetype rowStart, qsizetype full) const;
     bool fitsAsPrintableAscii(QStringView line) const;
-    // c's advance when it is drawn alone (see drawnAlone), or -2.
-    float aloneAdvance(char16_t c);
+    bool lineIsRightToLeft(qsizetype start) const;
+    // c's advance when it is drawn alone (see drawnAlone), or -2. One
+    // look-up for the characters of most text.
+    float aloneAdvance(char16_t c)
+    {
+        const float known = advances_[c];
+        return known != kUnmeasured ? known : lookAt(c);
+    }
+    float lookAt(char16_t c);
+    static constexpr float kUnmeasured = -1;
     // How far a run of characters shaped together moves the next one on,
     // and how far its ink reaches when it ends a row.
     struct Run {
@@ -109,7 +117,7 @@ private:
     qreal widestAscii_ = 0;
     QHash<QString, Run> runs_;
     QHash<qsizetype, std::shared_ptr<QTextLayout>> shaped_;
-    QHash<qsizetype, bool> directions_;  // by the line's start
+    QHash<qsizetype, bool> directions_;  // by row
 };
 
 // The text a row is drawn with: the row's characters, each in its place, the
