@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -48,6 +49,46 @@ QString spacedLine(qsizetype length)
     for (qsizetype i = 7; i < length; i += 8)
         line[i] = u' ';
     return line;
+}
+
+// Words of the scripts a value or a comment may hold: Latin with accents
+// (precomposed, and with combining marks), CJK, Arabic, emoji with
+// variation selectors, skin tones and ZWJ sequences. Text repeats its words
+// as real text does, in an order drawn from a fixed seed.
+const QStringList& mixedWords()
+{
+    static const QStringList words{
+        QStringLiteral("árvíztűrő"), QStringLiteral("tükörfúrógép"),
+        QStringLiteral("Győr"),      QStringLiteral("café"),
+        QStringLiteral("ño"),        QStringLiteral("Ünnepi"),
+        QStringLiteral("日本語"),    QStringLiteral("文章です"),
+        QStringLiteral("中文文本"),  QStringLiteral("한국어"),
+        QStringLiteral("مرحبا"),     QStringLiteral("بالعالم"),
+        QStringLiteral("العربية"),   QStringLiteral("😀️"),
+        QStringLiteral("👍🏽"),  QStringLiteral("👨‍👩‍👧"),
+        QStringLiteral("❤️"),    QStringLiteral("select"),
+        QStringLiteral("12345"),
+    };
+    return words;
+}
+
+// length characters of mixed words, with separator between two of them
+// (none: a line with no blank to break at).
+QString mixedText(qsizetype length, const QString& separator, int lineEvery = 0)
+{
+    std::mt19937 random(18);
+    const QStringList& words = mixedWords();
+    QString text;
+    text.reserve(length + 64);
+    for (int count = 1; text.size() < length; ++count) {
+        text += words[static_cast<qsizetype>(random() % words.size())];
+        text += lineEvery > 0 && count % lineEvery == 0 ? QStringLiteral("\n") : separator;
+    }
+    text.truncate(length);
+    // Not inside a surrogate pair.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
 }
 
 // 100,000 lines of an ordinary script, 104 characters and a line feed each.
@@ -118,6 +159,25 @@ void lineFigures(Report& report, TForm1& form, int repetitions)
     report.ratio("1 MiB line key / spaced", median(measured.keys), median(baseline.keys), 1.5);
 }
 
+// What shaping costs: the same figures on text of mixed scripts.
+void mixedFigures(Report& report, TForm1& form, int repetitions)
+{
+    const QString line = mixedText(kMiB, QString());
+    Typing typing;
+    for (int i = 0; i < repetitions; ++i)
+        pasteAndType(form, line, typing);
+    expect(form.Memo2->rowCount() > 1000, "the mixed line did not wrap");
+    report.bound("1 MiB mixed-script line shown", median(typing.shown), 0.5, "s");
+    report.bound("1 MiB mixed-script line, key", median(typing.keys), 0.05, "s");
+    // About 100,000 lines of about 100 characters, blanks between words.
+    const QString script = mixedText(10 * kMiB, QStringLiteral(" "), 12);
+    Typing scriptTyping;
+    for (int i = 0; i < repetitions; ++i)
+        pasteAndType(form, script, scriptTyping);
+    report.bound("10 MiB mixed-script script shown", median(scriptTyping.shown), 1.0, "s");
+    report.bound("10 MiB mixed-script script, key", median(scriptTyping.keys), 0.05, "s");
+}
+
 void runFigure(Report& report, TForm1& form, int repetitions)
 {
     // The server reads past the comment quickly: what is left is the window's.
@@ -172,7 +232,7 @@ void pickFigure(Report& report, TForm1& form, int column, const std::string& nam
     expect(length >= 50 * kMiB, "the blob did not arrive whole");
     report.bound(name + " picked", median(seconds), 2.0, "s");
     report.bound(name + " memory / UTF-16",
-                 *std::max_element(added.begin(), added.end()) / (2.0 * length), 3.0, "x");
+                 *std::max_element(added.begin(), added.end()) / (2.0 * length), 1.5, "x");
 }
 
 void pickFigures(Report& report, TForm1& form, int repetitions)
@@ -234,6 +294,7 @@ void textFigures(Report& report, const std::string& blobDb, int repetitions)
     lineFigures(report, form, repetitions);
     runFigure(report, form, repetitions);
     scriptFigures(report, form, repetitions);
+    mixedFigures(report, form, repetitions);
     pickFigures(report, form, repetitions);
     logFigures(report, form);
     form.close();

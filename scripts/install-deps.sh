@@ -18,6 +18,9 @@ packages=(
   # the tests that drive the program on a virtual display from outside, in
   # the users' Hungarian session
   xdotool x11-utils xclip locales
+  # fonts for the scripts the text view's tests draw (Devanagari, Thai, CJK,
+  # colour emoji; DejaVu has Latin, Arabic and Hebrew)
+  fonts-lohit-deva fonts-tlwg-garuda-ttf fonts-wqy-microhei fonts-noto-color-emoji
   # Qt's own Hungarian texts (the text boxes' context menu), and a screen
   # reader's view of the window: AT-SPI on a private session bus
   qt6-translations-l10n at-spi2-core python3-pyatspi dbus-daemon dbus-bin

@@ -27,6 +27,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setInputMethodHints(Qt::ImhMultiLine);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAcceptDrops(true);
@@ -45,6 +46,7 @@ void TMemo::setPlainText(const QString& text)
     history_.clear();
     caret_ = anchor_ = 0;
     rowX_ = -1;
+    atRowEnd_ = false;
     layOut();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -104,8 +106,10 @@ void TMemo::followEdit(const MemoEdit& edit)
             *position = edit.position + edit.inserted;
     }
     rowX_ = -1;
+    atRowEnd_ = false;
     updateScrollRange();
     viewport()->update();
+    caretMoved();
 }
 
 void TMemo::replace(qsizetype from, qsizetype to, const QString& text, bool typed)
@@ -137,7 +141,12 @@ void TMemo::redo()
 
 void TMemo::replaceSelection(const QString& text, bool typed)
 {
-    replace(std::min(anchor_, caret_), std::max(anchor_, caret_), withLineFeeds(text), typed);
+    // As in Qt's boxes, text that replaces a selection or holds a line end
+    // does not join the step before it, but what is typed next joins it.
+    const QString lines = withLineFeeds(text);
+    if (hasSelection() || lines.contains(u'\n'))
+        history_.seal();
+    replace(std::min(anchor_, caret_), std::max(anchor_, caret_), lines, typed);
 }
 
 void TMemo::cut()
@@ -158,7 +167,7 @@ void TMemo::paste(QClipboard::Mode mode)
 {
     const QString text = QGuiApplication::clipboard()->text(mode);
     if (!text.isEmpty())
-        replaceSelection(text, false);
+        replaceSelection(text, true);
 }
 
 void TMemo::selectAll()
@@ -182,17 +191,80 @@ void TMemo::selectionToClipboard() const
 
 void TMemo::moveCaret(qsizetype position, bool keepAnchor)
 {
-    caret_ = position;
+    moveCaret(Place(position), keepAnchor);
+}
+
+void TMemo::moveCaret(Place place, bool keepAnchor)
+{
+    caret_ = place.position;
     if (!keepAnchor)
-        anchor_ = position;
+        anchor_ = caret_;
+    atRowEnd_ = place.atRowEnd;
     rowX_ = -1;
     ensureCaretVisible();
     restartBlinking();
     viewport()->update();
+    caretMoved();
     announceCaret();
 }
 
-qreal TMemo::caretX() const { return xOf(caret_); }
+void TMemo::caretMoved()
+{
+    // The input method puts its window by the caret and reads the text
+    // around it: it is told of every move, as by Qt's boxes.
+    updateMicroFocus(Qt::ImQueryInput);
+}
+
+qsizetype TMemo::cursorRow() const
+{
+    const qsizetype row = layout_.rowAt(caret_);
+    if (atRowEnd_ && row > 0 && layout_.rowStart(row) == caret_ && !layout_.endsLine(row - 1))
+        return row - 1;
+    return row;
+}
+
+int TMemo::caretInRow(qsizetype row) const
+{
+    return static_cast<int>(caret_ - layout_.rowStart(row))
+           + (preedit_.isEmpty() ? 0 : preeditCaret_);
+}
+
+std::unique_ptr<QTextLayout> TMemo::shapedWithPreedit(qsizetype row) const
+{
+    const qsizetype start = layout_.rowStart(row);
+    auto shaped = std::make_unique<QTextLayout>(shownText(text_.slice(start, layout_.rowEnd(row))),
+                                                layout_.font());
+    shaped->setTextOption(layout_.rowOption(start));
+    const int at = static_cast<int>(caret_ - start);
+    shaped->setPreeditArea(at, preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    for (const QInputMethodEvent::Attribute& attribute : preeditFormats_) {
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+        if (attribute.type == QInputMethodEvent::TextFormat && format.isValid())
+            formats.append({at + attribute.start, attribute.length, format});
+    }
+    // An input method that gives no format of its own still shows what it
+    // composes apart from the text.
+    if (formats.isEmpty()) {
+        QTextCharFormat underlined;
+        underlined.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        formats.append({at, static_cast<int>(preedit_.size()), underlined});
+    }
+    shaped->setFormats(formats);
+    shaped->beginLayout();
+    shaped->createLine().setLineWidth(layoutWidth_);
+    shaped->endLayout();
+    return shaped;
+}
+
+qreal TMemo::caretX() const
+{
+    const qsizetype row = cursorRow();
+    int inRow = caretInRow(row);
+    if (!preedit_.isEmpty())
+        return shapedWithPreedit(row)->lineAt(0).cursorToX(&inRow);
+    return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
+}
 
 qreal TMemo::xOf(qsizetype position) const
 {
@@ -201,23 +273,47 @@ qreal TMemo::xOf(qsizetype position) const
     return layout_.shaped(row).lineAt(0).cursorToX(&inRow);
 }
 
-QRect TMemo::caretRect() const { return cursorRect(caret_); }
+QRect TMemo::caretRect() const
+{
+    // The caret shows at the end of a row it ends, and after what the input
+    // method composes.
+    const qsizetype row = cursorRow();
+    const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return {kMargin + static_cast<int>(caretX()), y, std::max(1, width), rowHeight_};
+}
 
 QRect TMemo::cursorRect(qsizetype position) const
 {
+    if (position == caret_)
+        return caretRect();
     const qsizetype row = layout_.rowAt(position);
     const int y = kMargin + clampedToInt(row - firstRowShown()) * rowHeight_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     return {kMargin + static_cast<int>(xOf(position)), y, std::max(1, width), rowHeight_};
 }
 
-qsizetype TMemo::positionInRow(qsizetype row, qreal x) const
+QRectF TMemo::rectAt(qsizetype position, qsizetype row) const
 {
-    const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
-    return std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    int inRow = static_cast<int>(position - layout_.rowStart(row));
+    const qreal x = layout_.shaped(row).lineAt(0).cursorToX(&inRow);
+    const qreal y = kMargin + static_cast<qreal>(row - firstRowShown()) * rowHeight_;
+    return {kMargin + x, y, 1, static_cast<qreal>(rowHeight_)};
 }
 
-qsizetype TMemo::positionAt(const QPoint& point) const
+TMemo::Place TMemo::positionInRow(qsizetype row, qreal x) const
+{
+    const int inRow = layout_.shaped(row).lineAt(0).xToCursor(x);
+    qsizetype position = std::min(layout_.rowStart(row) + inRow, layout_.rowLastPosition(row));
+    // Inside a ligature of two clusters (a Devanagari conjunct) Qt's layout
+    // may give a place between a letter and its virama.
+    const qsizetype clusterStart = text_.previousCharacter(position);
+    if (position > 0 && text_.nextCharacter(clusterStart) != position)
+        position = clusterStart;
+    return {position, position == layout_.rowEnd(row) && !layout_.endsLine(row)};
+}
+
+TMemo::Place TMemo::positionAt(const QPoint& point) const
 {
     const qsizetype shownRow = point.y() < kMargin ? -1 : (point.y() - kMargin) / rowHeight_;
     const qsizetype row = std::clamp(firstRowShown() + shownRow, qsizetype(0), rowCount() - 1);
@@ -226,7 +322,7 @@ qsizetype TMemo::positionAt(const QPoint& point) const
 
 void TMemo::ensureCaretVisible()
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = cursorRow();
     const qsizetype first = firstRowShown();
     const qsizetype shown = fullRowsShown();
     if (row < first)
@@ -277,7 +373,7 @@ void TMemo::paintEvent(QPaintEvent* event)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
-    const qsizetype caretRow = layout_.rowAt(caret_);
+    const qsizetype caretRow = cursorRow();
     const int caretWidth = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
     const qreal blankWidth = QFontMetricsF(layout_.font()).horizontalAdvance(u' ');
     const QRect dirty = event->rect();
@@ -286,7 +382,11 @@ void TMemo::paintEvent(QPaintEvent* event)
          ++row, y += rowHeight_) {
         if (y + rowHeight_ <= dirty.top())
             continue;
-        const QTextLayout& shaped = layout_.shaped(row);
+        // The caret's row shows what the input method composes, at the caret.
+        std::unique_ptr<QTextLayout> composing;
+        if (row == caretRow && !preedit_.isEmpty())
+            composing = shapedWithPreedit(row);
+        const QTextLayout& shaped = composing ? *composing : layout_.shaped(row);
         const qsizetype start = layout_.rowStart(row);
         const qsizetype end = layout_.rowEnd(row);
         const QPointF at(kMargin, y);
@@ -298,13 +398,19 @@ void TMemo::paintEvent(QPaintEvent* event)
                                                    selected});
         }
         shaped.draw(&painter, at, ranges);
-        // A selected line end shows as a blank's width of highlight.
-        if (layout_.endsLine(row) && end < text_.size() && from <= end && to > end)
+        // A selected line end shows as a blank's width of highlight, after
+        // the line's end: left of it in a line read from right to left.
+        if (layout_.endsLine(row) && end < text_.size() && from <= end && to > end) {
+            int last = static_cast<int>(end - start);
+            const qreal x = shaped.lineAt(0).cursorToX(&last);
+            const bool rtl = shaped.textOption().textDirection() == Qt::RightToLeft;
             painter.fillRect(
-                QRectF(kMargin + shaped.lineAt(0).naturalTextWidth(), y, blankWidth, rowHeight_),
+                QRectF(kMargin + (rtl ? x - blankWidth : x), y, blankWidth, rowHeight_),
                 palette().brush(QPalette::Highlight));
-        if (row == caretRow && caretShown_ && hasFocus())
-            shaped.drawCursor(&painter, at, static_cast<int>(caret_ - start), caretWidth);
+        }
+        if (row == caretRow && caretShown_ && hasFocus()
+            && (preedit_.isEmpty() || preeditCaretShown_))
+            shaped.drawCursor(&painter, at, caretInRow(row), caretWidth);
     }
 }
 
@@ -328,7 +434,12 @@ void TMemo::changeEvent(QEvent* event)
         layOut();
 }
 
-void TMemo::scrollContentsBy(int, int) { viewport()->update(); }
+void TMemo::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    // The caret moved on the screen: the input method's window follows it.
+    caretMoved();
+}
 
 void TMemo::timerEvent(QTimerEvent* event)
 {

@@ -14,16 +14,58 @@
 // a pasted line of a MiB, and its document costs over 15 times the text in
 // memory for a value picked in short lines.
 //
-// What it keeps of QPlainTextEdit beyond the keys and the mouse: the
-// context menu with Qt's own texts (translated when Qt's translations are
-// loaded), Redo on Ctrl+Y as well as on the platform's keys, drag and drop
-// of a selection (a move, or a copy with Ctrl; the read-only box only
-// copies out and takes no drop), text dropped from other programs, and what
-// a screen reader reads (MemoAccessible.h).
+// What it keeps of QPlainTextEdit (tests/text compares the two given the
+// same keys and input method events):
+// - The platform's keys for moving, selecting (with Shift), erasing, undo
+//   and redo, cut, copy, paste and select all. Left and Right step over a
+//   whole character with its marks (a grapheme cluster: an emoji sequence,
+//   a Devanagari syllable), the other way in a line read from right to
+//   left, and collapse a selection to its end; Backspace takes one code
+//   point (a mark as it was typed), Delete a whole cluster. Undo takes back
+//   text typed, pasted or erased next to each other at once.
+// - Every script drawn as Qt draws it: a row is shaped, takes its line's
+//   direction, and is as wide as it is drawn; no row, caret place or word
+//   step splits a cluster or a surrogate pair.
+// - Input methods: the text being composed is drawn at the caret,
+//   underlined unless the input method gives its own formats; a commit
+//   replaces it and the range the input method names; the input method
+//   reads the caret's rectangle, the surrounding text, the caret and anchor
+//   positions and the hints, and is told of every move of the caret.
+// - The mouse: a click, a drag, a double click selects a word, a third
+//   click the line, the middle button pastes the selection; drag and drop
+//   of a selection (a move, or a copy with Ctrl; the read-only box only
+//   copies out and takes no drop), and text dropped from other programs.
+// - The context menu with Qt's own texts (translated when Qt's translations
+//   are loaded), Redo on Ctrl+Y as well as on the platform's keys, and what
+//   a screen reader reads (MemoAccessible.h).
+//
+// Where it differs:
+// - Rows break where TMemo's measured widths say, not where Qt's layout
+//   does; keys that go by rows (Up, Down, the page keys, Home, End) land
+//   in TMemo's own rows. End on a row that wraps inside a word goes after
+//   the row's last cluster and shows the caret there, where Qt shows it at
+//   the start of the next row.
+// - Word steps (Ctrl+Left, Ctrl+Right, Ctrl+Backspace, Ctrl+Delete, a
+//   double click) use QTextBoundaryFinder's words cut at ASCII signs, where
+//   QPlainTextEdit stops only at blanks and ASCII signs: a line of Thai or
+//   Chinese is not one word, „quotes” and emoji are not part of the word,
+//   and an SQL name with '$' (rdb$database) is one word.
+// - Undo joins steps by where they touch, QPlainTextEdit by where its
+//   document stored their characters: now and then one of them takes back
+//   in two steps what the other takes back in one.
+// - An input method reads a line of more than 4 KiB as the caret's row, so
+//   that a pasted MiB is not copied for it at every key; text being
+//   composed is drawn in the caret's row without wrapping it again.
+// - Plain text only: no formats, no document or QTextCursor, no extra
+//   selections, no overwrite mode, no wrap modes or horizontal scrolling, no
+//   placeholder text, and Tab and Ctrl+Enter are never typed.
+
+#include <memory>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QString>
 
 #include "MemoHistory.h"
@@ -55,9 +97,17 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
 
+    // The caret's position and the other end of the selection (the same
+    // when nothing is selected), in UTF-16 code units from the start.
+    qsizetype cursorPosition() const { return caret_; }
+    qsizetype anchorPosition() const { return anchor_; }
+
     // The rows the box shows: each line wrapped at the box's width.
     qsizetype rowCount() const { return layout_.rowCount(); }
     QString rowText(qsizetype row) const;
+    // The row the caret shows on, and its rectangle in the viewport.
+    qsizetype cursorRow() const;
+    QRect cursorRect() const { return caretRect(); }
     // Where the caret shows when at position, in the viewport's coordinates
     // (above or below it for a row scrolled out of view).
     QRect cursorRect(qsizetype position) const;
@@ -99,6 +149,8 @@ private:
         RowEnd,
         Start,
         End,
+        SelectionStart,
+        SelectionEnd,
     };
 
     // Editing. The text changes through change, which returns what it
@@ -109,7 +161,7 @@ private:
     void followEdit(const MemoEdit& edit);
     void replace(qsizetype from, qsizetype to, const QString& text, bool typed);
     void replaceSelection(const QString& text, bool typed);
-    void eraseTo(qsizetype other);
+    void eraseTo(qsizetype other, bool joined = true);
     MemoStep applyStep(const MemoStep& step);
     void undo();
     void redo();
@@ -120,15 +172,34 @@ private:
     QString selectedText() const;
     bool hasSelection() const { return anchor_ != caret_; }
 
-    // The caret: where it goes, and the view following it.
-    qsizetype target(Move move) const;
+    // The caret: where it goes, and the view following it. A place at the
+    // end of a row that wraps is also the next row's start; atRowEnd says
+    // the caret shows on the row it ends (after End, or a click past it).
+    struct Place {
+        Place(qsizetype at, bool rowEnd = false) : position(at), atRowEnd(rowEnd) {}
+        qsizetype position;
+        bool atRowEnd;
+    };
+    Place target(Move move) const;
+    // What a move key does where the caret is.
+    Move logical(Move move, bool select) const;
     void moveCaret(qsizetype position, bool keepAnchor);
+    void moveCaret(Place place, bool keepAnchor);
     void selectionToClipboard() const;
-    qsizetype positionAt(const QPoint& point) const;
-    qsizetype positionInRow(qsizetype row, qreal x) const;
+    Place positionAt(const QPoint& point) const;
+    Place positionInRow(qsizetype row, qreal x) const;
     qreal caretX() const;
     qreal xOf(qsizetype position) const;
     QRect caretRect() const;
+    // The caret's row shaped with the input method's preedit text at the
+    // caret, and where the caret is in it.
+    std::unique_ptr<QTextLayout> shapedWithPreedit(qsizetype row) const;
+    int caretInRow(qsizetype row) const;
+    void caretMoved();
+    // The text an input method sees around the caret: the caret's line, or
+    // its row in a line too long to hand over.
+    std::pair<qsizetype, qsizetype> surrounding() const;
+    QRectF rectAt(qsizetype position, qsizetype row) const;
     void ensureCaretVisible();
     void restartBlinking();
     void dragAlong(const QPoint& point);
@@ -170,6 +241,13 @@ private:
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     qreal rowX_ = -1;  // where Up and Down keep the caret, -1 when unset
+    bool atRowEnd_ = false;
+    // What the input method is composing, shown at the caret until it
+    // commits: its text, its formats and the caret's place in it.
+    QString preedit_;
+    QList<QInputMethodEvent::Attribute> preeditFormats_;
+    int preeditCaret_ = 0;
+    bool preeditCaretShown_ = true;
     bool readOnly_ = false;
     bool caretShown_ = false;
     bool dragging_ = false;

@@ -268,7 +268,7 @@ int TMemoAccessible::offsetAtPoint(const QPoint& point) const
         return -1;
     // The nearest caret position is at either edge of the character under
     // the point.
-    const qsizetype nearest = box->positionAt(at);
+    const qsizetype nearest = box->positionAt(at).position;
     for (const qsizetype start : {nearest, text.previousCharacter(nearest)}) {
         if (start >= text.size() || text.at(start) == u'\n')
             continue;

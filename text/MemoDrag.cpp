@@ -19,7 +19,7 @@ bool TMemo::pressOnSelection(const QPoint& point, Qt::KeyboardModifiers modifier
 {
     if (!hasSelection() || modifiers & Qt::ShiftModifier)
         return false;
-    const qsizetype at = positionAt(point);
+    const qsizetype at = positionAt(point).position;
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
     // On the text itself, not in the blank right of a row's end.
@@ -114,7 +114,7 @@ void TMemo::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const qsizetype at = positionAt(event->position().toPoint());
+    const qsizetype at = positionAt(event->position().toPoint()).position;
     history_.seal();
     if (event->source() == this && event->dropAction() == Qt::MoveAction) {
         droppedHere_ = true;
@@ -153,7 +153,7 @@ void TMemo::showDropCaret(const QPoint& point)
         dropCaret_->setAutoFillBackground(true);
         dropCaret_->setBackgroundRole(QPalette::Text);
     }
-    dropCaret_->setGeometry(cursorRect(positionAt(point)));
+    dropCaret_->setGeometry(cursorRect(positionAt(point).position));
     dropCaret_->show();
 }
 

@@ -16,14 +16,22 @@
 
 namespace {
 
-// Text a key types: printable characters, not a shortcut's control code.
+// Text a key types, accepted as Qt's boxes accept it: printable
+// characters, a character outside the BMP, and the joiners and direction
+// marks some keyboards type with Ctrl+Shift; not a shortcut's control code.
 bool isTyped(const QKeyEvent& event)
 {
     const QString text = event.text();
-    const bool control =
-        event.modifiers() & Qt::ControlModifier && !(event.modifiers() & Qt::AltModifier);
-    return !text.isEmpty() && !control
-           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+           || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
 // Redo's keys on every desktop: X11's Ctrl+Shift+Z and the Ctrl+Y that users
@@ -38,9 +46,9 @@ bool isRedo(const QKeyEvent& event)
 
 }  // namespace
 
-qsizetype TMemo::target(Move move) const
+TMemo::Place TMemo::target(Move move) const
 {
-    const qsizetype row = layout_.rowAt(caret_);
+    const qsizetype row = cursorRow();
     const qsizetype rows = fullRowsShown();
     switch (move) {
     case Move::NextChar:
@@ -61,14 +69,47 @@ qsizetype TMemo::target(Move move) const
         return positionInRow(std::max<qsizetype>(row - rows, 0), rowX_);
     case Move::RowStart:
         return layout_.rowStart(row);
-    case Move::RowEnd:
-        return layout_.rowLastPosition(row);
+    case Move::RowEnd: {
+        const qsizetype last = layout_.rowLastPosition(row);
+        return {last, last == layout_.rowEnd(row) && !layout_.endsLine(row)};
+    }
     case Move::Start:
         return 0;
     case Move::End:
         return text_.size();
+    case Move::SelectionStart:
+        return std::min(anchor_, caret_);
+    case Move::SelectionEnd:
+        return std::max(anchor_, caret_);
     }
-    return caret_;
+    return {caret_};
+}
+
+TMemo::Move TMemo::logical(Move move, bool select) const
+{
+    // As in Qt's boxes, Left and Right go the other way in a line read from
+    // right to left, and a selection's end is where they collapse it.
+    const auto opposite = [](Move m) {
+        switch (m) {
+        case Move::NextChar:
+            return Move::PreviousChar;
+        case Move::PreviousChar:
+            return Move::NextChar;
+        case Move::NextWord:
+            return Move::PreviousWord;
+        case Move::PreviousWord:
+            return Move::NextWord;
+        default:
+            return m;
+        }
+    };
+    if (opposite(move) != move && layout_.isRightToLeft(caret_))
+        move = opposite(move);
+    if (!select && hasSelection() && move == Move::NextChar)
+        return Move::SelectionEnd;
+    if (!select && hasSelection() && move == Move::PreviousChar)
+        return Move::SelectionStart;
+    return move;
 }
 
 bool TMemo::handleMoveKey(QKeyEvent* event)
@@ -113,19 +154,18 @@ bool TMemo::handleMoveKey(QKeyEvent* event)
                                      [event](const MoveKey& k) { return event->matches(k.key); });
     if (found == std::end(kMoveKeys))
         return false;
-    history_.seal();
     // Up and Down, and the page keys, keep to the column where they started.
     const bool byRows = found->move == Move::NextRow || found->move == Move::PreviousRow
                         || found->move == Move::NextPage || found->move == Move::PreviousPage;
     const qreal x = byRows ? (rowX_ >= 0 ? rowX_ : caretX()) : -1;
     rowX_ = x;
-    const qsizetype rowBefore = layout_.rowAt(caret_);
-    moveCaret(target(found->move), found->select);
+    const qsizetype rowBefore = cursorRow();
+    moveCaret(target(logical(found->move, found->select)), found->select);
     rowX_ = x;
     if (found->move == Move::NextPage || found->move == Move::PreviousPage) {
         // The view turns a page with the caret.
         QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() + static_cast<int>(layout_.rowAt(caret_) - rowBefore));
+        bar->setValue(bar->value() + static_cast<int>(cursorRow() - rowBefore));
     }
     if (found->select)
         selectionToClipboard();
@@ -152,12 +192,12 @@ bool TMemo::handleEditKey(QKeyEvent* event)
              || event->matches(QKeySequence::InsertLineSeparator))
         replaceSelection(QStringLiteral("\n"), false);
     else if (hasSelection()
-             && (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete)))
+             && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete))
         replaceSelection({}, false);
     else if (event->matches(QKeySequence::DeleteStartOfWord))
-        eraseTo(text_.previousWord(caret_));
+        eraseTo(text_.previousWord(caret_), false);
     else if (event->matches(QKeySequence::DeleteEndOfWord))
-        eraseTo(text_.nextWord(caret_));
+        eraseTo(text_.nextWord(caret_), false);
     else if (event->key() == Qt::Key_Backspace)
         // One code point: a letter's marks go one by one, as typed.
         eraseTo(caret_ > 1 && text_.at(caret_ - 1).isLowSurrogate()
@@ -173,10 +213,10 @@ bool TMemo::handleEditKey(QKeyEvent* event)
     return true;
 }
 
-void TMemo::eraseTo(qsizetype other)
+void TMemo::eraseTo(qsizetype other, bool joined)
 {
     if (other != caret_)
-        replace(std::min(other, caret_), std::max(other, caret_), {}, true);
+        replace(std::min(other, caret_), std::max(other, caret_), {}, joined);
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event)
@@ -195,44 +235,104 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0 && !hasSelection()) {
-            const qsizetype from =
-                std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
-            anchor_ = std::min(from + event->replacementLength(), text_.size());
-            caret_ = from;
-        }
-        replaceSelection(event->commitString(), true);
+    // As in Qt's boxes: what the input method sends replaces the selection,
+    // the commit string goes in place of the replacement range (relative to
+    // the caret), and the preedit text is shown at the caret until the next
+    // event.
+    const QString commit = withLineFeeds(event->commitString());
+    const bool input =
+        !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    if (input && hasSelection())
+        replaceSelection({}, true);
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        const qsizetype from =
+            std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.size());
+        const qsizetype to =
+            std::clamp<qsizetype>(from + event->replacementLength(), from, text_.size());
+        // The caret keeps its place in the text, or, in what was replaced,
+        // goes after the commit string.
+        const qsizetype caret = caret_ >= to     ? caret_ + commit.size() - (to - from)
+                                : caret_ >= from ? from + commit.size()
+                                                 : caret_;
+        QString removed = change(from, to, commit);
+        history_.record({from, commit.size(), std::move(removed)}, true);
+        moveCaret(caret, false);
     }
+    preedit_ = event->preeditString();
+    preeditFormats_ = event->attributes();
+    preeditCaret_ = static_cast<int>(preedit_.size());
+    preeditCaretShown_ = true;
+    const auto [surroundingFrom, surroundingTo] = surrounding();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCaret_ = attribute.start;
+            preeditCaretShown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::Selection && preedit_.isEmpty()) {
+            const auto clamped = [&](qsizetype at) {
+                return std::clamp(surroundingFrom + at, surroundingFrom, surroundingTo);
+            };
+            anchor_ = clamped(attribute.start);
+            moveCaret(clamped(attribute.start + attribute.length), true);
+        }
+    }
+    viewport()->update();
+    caretMoved();
     event->accept();
+}
+
+std::pair<qsizetype, qsizetype> TMemo::surrounding() const
+{
+    // A line may be megabytes long: beyond a few KiB, the caret's row.
+    constexpr qsizetype kLongestLineGiven = 4096;
+    const qsizetype start = text_.lineStart(caret_);
+    const qsizetype end = text_.lineEnd(caret_);
+    if (end - start <= kLongestLineGiven)
+        return {start, end};
+    const qsizetype row = cursorRow();
+    return {layout_.rowStart(row), layout_.rowEnd(row)};
 }
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // The surrounding text is the caret's row: a line may be megabytes long.
-    const qsizetype row = layout_.rowAt(caret_);
-    const qsizetype start = layout_.rowStart(row);
-    const qsizetype end = layout_.rowEnd(row);
+    // Positions count from the start of the surrounding text, as from the
+    // start of a paragraph in Qt's boxes.
+    constexpr qsizetype kAroundCaret = 1024;
+    const auto [start, end] = surrounding();
+    const auto inSurrounding = [start = start, end = end](qsizetype at) {
+        return static_cast<int>(std::clamp(at, start, end) - start);
+    };
     switch (query) {
     case Qt::ImEnabled:
         return !readOnly_;
+    case Qt::ImReadOnly:
+        return readOnly_;
     case Qt::ImCursorRectangle:
         return QRectF(caretRect().translated(viewport()->pos()));
+    case Qt::ImAnchorRectangle: {
+        const qsizetype row = anchor_ == caret_ ? cursorRow() : layout_.rowAt(anchor_);
+        return rectAt(anchor_, row).translated(viewport()->pos());
+    }
     case Qt::ImFont:
         return layout_.font();
     case Qt::ImHints:
-        return static_cast<int>(Qt::ImhMultiLine);
+        return static_cast<int>(inputMethodHints());
+    case Qt::ImMaximumTextLength:
+        return {};
     case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - start);
+        return inSurrounding(caret_);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, end) - start);
+        return inSurrounding(anchor_);
+    case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(caret_);
     case Qt::ImSurroundingText:
-        return rowText(row);
+        return text_.copy(start, end);
     case Qt::ImCurrentSelection:
-        return text_
-            .slice(std::clamp(std::min(anchor_, caret_), start, end),
-                   std::clamp(std::max(anchor_, caret_), start, end))
-            .toString();
+        return text_.copy(std::clamp(std::min(anchor_, caret_), start, end),
+                          std::clamp(std::max(anchor_, caret_), start, end));
+    case Qt::ImTextBeforeCursor:
+        return text_.copy(std::max<qsizetype>(0, caret_ - kAroundCaret), caret_);
+    case Qt::ImTextAfterCursor:
+        return text_.copy(caret_, std::min(text_.size(), caret_ + kAroundCaret));
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -243,12 +343,12 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     history_.seal();
     if (event->button() == Qt::LeftButton) {
-        const qsizetype at = positionAt(point);
+        const Place at = positionAt(point);
         if (tripleClick_.isActive()
             && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
             // A third click selects the whole line, its line end included.
-            anchor_ = text_.lineStart(at);
-            moveCaret(std::min(text_.lineEnd(at) + 1, text_.size()), true);
+            anchor_ = text_.lineStart(at.position);
+            moveCaret(std::min(text_.lineEnd(at.position) + 1, text_.size()), true);
             tripleClick_.stop();
         } else if (pressOnSelection(point, event->modifiers())) {
             return;
@@ -300,7 +400,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
-    const qsizetype at = positionAt(point);
+    const qsizetype at = positionAt(point).position;
     anchor_ = text_.runStart(at);
     moveCaret(text_.runEnd(at), true);
     selectionToClipboard();

@@ -10,16 +10,92 @@ namespace {
 constexpr qsizetype kClusterReach = 64;
 // Text added at the end from this length on keeps its own string.
 constexpr qsizetype kOwnPiece = 64 * 1024;
+// How much of a line a word step looks at first: a MiB line without a
+// blank is searched in growing windows, not at once.
+constexpr qsizetype kWordWindow = 256;
 
-enum class Kind { Blank, Word, Sign };
+// What a word step goes over at once: a word, a run of signs, or blanks.
+// A '$' joins the words beside it, so that an SQL name such as
+// rdb$relation_name is one word.
+enum class Kind { Blank, Word, Dollar, Mark, Sign };
 
-Kind kindOf(QChar c)
+char32_t codeAt(QStringView text, qsizetype at)
 {
-    if (c.isSpace())
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    return c.unicode();
+}
+
+Kind kindOf(char32_t c)
+{
+    if (QChar::isSpace(c))
         return Kind::Blank;
-    if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_' || c == u'$')
+    if (c == u'$')
+        return Kind::Dollar;
+    // A mark that starts a segment (after a line feed, or after a letter
+    // QTextBoundaryFinder does not join it to) is part of the word.
+    if (QChar::isMark(c))
+        return Kind::Mark;
+    if (QChar::isLetterOrNumber(c) || c == u'_')
         return Kind::Word;
     return Kind::Sign;
+}
+
+// Whether a segment of kind next continues a run that has so far gone over
+// segments up to one of kind last.
+bool continues(Kind run, Kind last, Kind next)
+{
+    if (run == Kind::Sign)
+        return next == Kind::Sign;
+    if (run == Kind::Blank)
+        return next == Kind::Blank;
+    return next == Kind::Dollar || next == Kind::Mark || last == Kind::Mark
+           || (last == Kind::Dollar && next == Kind::Word);
+}
+
+// The word segments of text as QTextBoundaryFinder finds them (a word of a
+// script without blanks, such as Thai, by its dictionary; an ideograph
+// alone), each with its kind.
+struct Segment {
+    qsizetype start;
+    qsizetype end;
+    Kind kind;
+};
+
+// An ASCII sign always ends a word, as in Qt's boxes: in SQL a quote, a
+// full stop or a colon beside a letter is not part of a word (QTextBoundary
+// Finder keeps "don't", "t.name" and "1.25" whole).
+bool isAsciiSign(QChar c)
+{
+    return c.unicode() < 0x80 && c.isPunct() ? c != u'_' : c.isSymbol() && c.unicode() < 0x80;
+}
+
+std::vector<Segment> segmentsOf(QStringView text)
+{
+    std::vector<Segment> segments;
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    const auto add = [&](qsizetype start, qsizetype end) {
+        if (end > start)
+            segments.push_back({start, end, kindOf(codeAt(text, start))});
+    };
+    for (qsizetype start = 0; start < text.size();) {
+        words.setPosition(start);
+        qsizetype end = words.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        qsizetype from = start;
+        for (qsizetype at = start; at < end; ++at) {
+            if (end - start > 1 && isAsciiSign(text[at])) {
+                add(from, at);
+                add(at, at + 1);
+                from = at + 1;
+            }
+        }
+        add(from, end);
+        start = end;
+    }
+    return segments;
 }
 
 }  // namespace
@@ -133,45 +209,93 @@ qsizetype MemoText::previousCharacter(qsizetype position) const
     return boundary >= 0 && start + boundary < position ? start + boundary : position - 1;
 }
 
+qsizetype MemoText::runAfter(qsizetype position) const
+{
+    const qsizetype end = lineEnd(position);
+    if (position >= end)
+        return end;
+    // From a little before, so that the segment position is in is whole.
+    const qsizetype from = std::max(lineStart(position), position - kClusterReach);
+    for (qsizetype window = kWordWindow;; window *= 2) {
+        const qsizetype to = std::min(end, position + window);
+        const std::vector<Segment> segments = segmentsOf(slice(from, to));
+        const qsizetype at = position - from;
+        auto it = std::find_if(segments.begin(), segments.end(),
+                               [at](const Segment& s) { return s.end > at; });
+        const Kind run = it->kind == Kind::Dollar || it->kind == Kind::Mark ? Kind::Word : it->kind;
+        Kind last = it->kind;
+        for (++it; it != segments.end() && continues(run, last, it->kind); ++it)
+            last = it->kind;
+        // A run that reaches the window's end may go on beyond it.
+        if (it != segments.end() || to == end)
+            return it != segments.end() ? from + it->start : to;
+    }
+}
+
+qsizetype MemoText::runBefore(qsizetype position) const
+{
+    const qsizetype start = lineStart(position);
+    if (position <= start)
+        return start;
+    const qsizetype to = std::min(lineEnd(position), position + kClusterReach);
+    for (qsizetype window = kWordWindow;; window *= 2) {
+        const qsizetype from = std::max(start, position - window);
+        const std::vector<Segment> segments = segmentsOf(slice(from, to));
+        const qsizetype at = position - from;
+        auto it = std::find_if(segments.rbegin(), segments.rend(),
+                               [at](const Segment& s) { return s.start < at; });
+        const Kind run = it->kind == Kind::Dollar || it->kind == Kind::Mark ? Kind::Word : it->kind;
+        Kind last = it->kind;
+        for (++it; it != segments.rend() && continues(run, last, it->kind); ++it)
+            last = it->kind;
+        if (it != segments.rend() || from == start)
+            return it != segments.rend() ? from + it->end : from;
+    }
+}
+
+bool MemoText::isBlank(qsizetype position) const
+{
+    return position < size() && kindOf(at(position).unicode()) == Kind::Blank;
+}
+
 qsizetype MemoText::nextWord(qsizetype position) const
 {
-    qsizetype p = position;
-    if (p < size() && kindOf(at(p)) != Kind::Blank) {
-        const Kind kind = kindOf(at(p));
-        while (p < size() && kindOf(at(p)) == kind)
-            ++p;
-    }
-    while (p < size() && kindOf(at(p)) == Kind::Blank)
+    // As in Qt's boxes, a line end is a step of its own.
+    if (position >= size() || at(position) == u'\n')
+        return std::min(position + 1, size());
+    qsizetype p = isBlank(position) ? position : runAfter(position);
+    // The blanks after the word belong to the step.
+    while (isBlank(p) && at(p) != u'\n')
         ++p;
     return p;
 }
 
 qsizetype MemoText::previousWord(qsizetype position) const
 {
+    if (position <= 0 || at(position - 1) == u'\n')
+        return std::max<qsizetype>(position - 1, 0);
     qsizetype p = position;
-    while (p > 0 && kindOf(at(p - 1)) == Kind::Blank)
+    while (p > 0 && isBlank(p - 1) && at(p - 1) != u'\n')
         --p;
-    if (p > 0) {
-        const Kind kind = kindOf(at(p - 1));
-        while (p > 0 && kindOf(at(p - 1)) == kind)
-            --p;
-    }
-    return p;
+    return p > 0 && at(p - 1) != u'\n' ? runBefore(p) : p;
 }
 
 qsizetype MemoText::runStart(qsizetype position) const
 {
     const qsizetype start = lineStart(position);
     const qsizetype end = lineEnd(position);
-    qsizetype p = std::min(position, end);
-    if (p == end && p > start)
-        --p;
+    // At the line's end, the run before it.
+    const qsizetype p = std::min(position, end);
     if (p == end)
-        return p;
-    const Kind kind = kindOf(at(p));
-    while (p > start && kindOf(at(p - 1)) == kind)
-        --p;
-    return p;
+        return p > start ? runBefore(p) : p;
+    if (isBlank(p)) {
+        qsizetype q = p;
+        while (q > start && isBlank(q - 1))
+            --q;
+        return q;
+    }
+    // The run that holds p starts where the run before its end starts.
+    return runBefore(runAfter(p));
 }
 
 qsizetype MemoText::runEnd(qsizetype position) const
@@ -180,11 +304,13 @@ qsizetype MemoText::runEnd(qsizetype position) const
     const qsizetype end = lineEnd(position);
     if (start == end)
         return end;
-    const Kind kind = kindOf(at(start));
-    qsizetype p = start;
-    while (p < end && kindOf(at(p)) == kind)
-        ++p;
-    return p;
+    if (isBlank(start)) {
+        qsizetype q = start;
+        while (q < end && isBlank(q))
+            ++q;
+        return q;
+    }
+    return runAfter(start);
 }
 
 void MemoText::assign(QString text)

@@ -53,12 +53,17 @@ public:
     // pair or a letter with its marks is one), or past a line end.
     qsizetype nextCharacter(qsizetype position) const;
     qsizetype previousCharacter(qsizetype position) const;
-    // To the start of the next word, or of this or the previous one; a word
-    // is a run of letters, digits, '_' and '$', or of other signs.
+    // Past the word at position and the blanks after it, or back to the
+    // start of the word before position: Ctrl+Right and Ctrl+Left; a line
+    // end is a step of its own. Words are QTextBoundaryFinder's (a Thai word
+    // by its dictionary, an ideograph alone), cut at every ASCII sign as in
+    // Qt's boxes ('Győr' in quotes is a word between two signs), except that
+    // a '$' joins the words beside it (rdb$database is one); a run of signs
+    // ("<>", "--") goes at once.
     qsizetype nextWord(qsizetype position) const;
     qsizetype previousWord(qsizetype position) const;
-    // The run of one kind (word, signs or blanks) in the line at position,
-    // as a double click selects it.
+    // The run (a word, signs or blanks) in the line at position, as a double
+    // click selects it.
     qsizetype runStart(qsizetype position) const;
     qsizetype runEnd(qsizetype position) const;
 
@@ -70,6 +75,11 @@ public:
     MemoEdit append(QString text);
 
 private:
+    // Where the run that holds position ends, or where the run that ends at
+    // position starts, within its line.
+    qsizetype runAfter(qsizetype position) const;
+    qsizetype runBefore(qsizetype position) const;
+    bool isBlank(qsizetype position) const;
     // The piece that holds position, the line feed after it included.
     std::size_t pieceAt(qsizetype position) const;
     qsizetype pieceEnd(std::size_t piece) const { return starts_[piece] + pieces_[piece].size(); }

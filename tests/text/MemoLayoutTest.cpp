@@ -5,6 +5,7 @@
 #include <random>
 
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include "text/MemoLayout.h"
 #include "text/MemoText.h"
@@ -31,6 +32,19 @@ QStringList rowsOf(MemoLayout& layout, const MemoText& text)
 qreal shownWidth(MemoLayout& layout, qsizetype row)
 {
     return layout.shaped(row).lineAt(0).naturalTextWidth();
+}
+
+// How wide text is drawn as a row of layout, without the blanks it ends in.
+qreal drawnWidth(MemoLayout& layout, QStringView text)
+{
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    QTextLayout shaped(shownText(text), layout.font());
+    shaped.setTextOption(layout.rowOption(0));
+    shaped.beginLayout();
+    shaped.createLine();
+    shaped.endLayout();
+    return shaped.lineAt(0).naturalTextWidth();
 }
 
 QString hexLine(qsizetype length)
@@ -108,6 +122,89 @@ private slots:
         QCOMPARE(rowsOf(layout, text), rows);
     }
 
+    // Rows of shaped scripts are as wide as they are drawn: none is wider
+    // than the box (it would be cut at the edge), and none could have taken
+    // the rest of its word (or, broken inside a word, its next cluster)
+    // without being wider. Regression: widths were sums of each character's
+    // own advance, and a Devanagari row measured 188 px drew 264 px.
+    void rowsAreAsWideAsDrawn_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("Devanagari") << QStringLiteral("हिन्दी भाषा क्षत्रिय नमस्ते दुनिया श्री ");
+        QTest::newRow("Arabic") << QStringLiteral("مرحبا بالعالم العربية لا إله ");
+        QTest::newRow("combining marks") << QStringLiteral("café ño ǟb z͙̥͑ ");
+        QTest::newRow("emoji ZWJ and VS16") << QStringLiteral("👨‍👩‍👧 ❤️ "
+                                                              "👍🏽 🇭🇺 ");
+        QTest::newRow("Thai") << QStringLiteral("ภาษาไทยเป็นภาษาที่สวยงาม สวัสดีครับ ");
+        QTest::newRow("CJK and Latin") << QStringLiteral("日本語の文章です。Árvíztűrő 中文 ");
+        QTest::newRow("Hebrew with points") << QStringLiteral("שָׁלוֹם עוֹלָם ");
+    }
+    void rowsAreAsWideAsDrawn()
+    {
+        QFETCH(QString, words);
+        // The words, the same without blanks (a word longer than a row), and
+        // a run of each alone.
+        QString line = words.repeated(6);
+        line += QString(words).remove(u' ').repeated(4);
+        MemoText text;
+        text.append(line);
+        for (const qreal width : {90.0, 157.0, 400.0}) {
+            MemoLayout layout(text);
+            layout.layOut(kFont, width);
+            QCOMPARE(rowsOf(layout, text).join(QString()), line);
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+            for (qsizetype row = 0; row < layout.rowCount(); ++row) {
+                const QString where = QStringLiteral("%1 px, row %2").arg(width).arg(row);
+                const qsizetype start = layout.rowStart(row);
+                const qsizetype end = layout.rowEnd(row);
+                // Blanks a row ends in hang past the edge.
+                const qreal drawn =
+                    drawnWidth(layout, QStringView(line).sliced(start, end - start));
+                // Only a cluster alone may be wider than the box.
+                clusters.setPosition(start);
+                const bool oneCluster = clusters.toNextBoundary() == end;
+                QVERIFY2(drawn <= width || oneCluster,
+                         qPrintable(where + QStringLiteral(" draws %1").arg(drawn)));
+                if (layout.endsLine(row))
+                    continue;
+                clusters.setPosition(end);
+                QVERIFY2(clusters.isAtBoundary(), qPrintable(where + " ends inside a cluster"));
+                // What the row would have drawn with one more word (up to
+                // the next break) or, broken inside a word, one more cluster.
+                breaks.setPosition(end);
+                const qsizetype nextBreak = breaks.toNextBoundary();
+                breaks.setPosition(end);
+                const bool atBreak = breaks.isAtBoundary();
+                clusters.setPosition(end);
+                const qsizetype more = atBreak ? nextBreak : clusters.toNextBoundary();
+                QVERIFY2(drawnWidth(layout, QStringView(line).sliced(start, more - start)) > width,
+                         qPrintable(where + QStringLiteral(" could take up to %1").arg(more)));
+            }
+        }
+    }
+
+    // A line's rows read in the line's direction, that of its first strong
+    // character, as a paragraph of Qt's boxes does: a wrapped Arabic line
+    // whose second row starts with Latin letters is still right to left.
+    void rowsTakeTheirLinesDirection()
+    {
+        MemoText text;
+        const QString arabic =
+            QStringLiteral("مرحبا بالعالم ") + QStringLiteral("select x from t ").repeated(4);
+        const QString latin = QStringLiteral("select 'مرحبا بالعالم' as x ").repeated(3);
+        text.append(arabic);
+        text.append(latin);
+        MemoLayout layout(text);
+        layout.layOut(kFont, 120);
+        QVERIFY(layout.rowCount() > 4);
+        for (qsizetype row = 0; row < layout.rowCount(); ++row) {
+            const bool inArabicLine = layout.rowStart(row) < arabic.size();
+            QCOMPARE(layout.shaped(row).textOption().textDirection(),
+                     inArabicLine ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+
     // U+2028 and U+2029 are characters of their row, drawn as blanks, not
     // breaks of the drawn line.
     void separatorsStayInTheirRow()
@@ -164,7 +261,11 @@ private slots:
     void editsFollowTheText()
     {
         std::mt19937 random(7);
-        const QString alphabet = QStringLiteral("aaaaabbbcdő    \t\n\n") + QChar(0x2028);
+        // Letters drawn alone, and runs shaped together: Arabic, a letter
+        // with its accent, an emoji with its variation selector.
+        const QString alphabet = QStringLiteral("aaaaabbbcdő    \t\n\n") + QChar(0x2028)
+                                 + QStringLiteral("مرح") + QStringLiteral("e\u0301")
+                                 + QStringLiteral("\U0001F600\uFE0F");
         const auto someText = [&](int length) {
             QString text;
             for (int i = 0; i < length; ++i)

@@ -147,8 +147,9 @@ private slots:
         // "select rdb$relation_name, x\n  from t"
         QTest::newRow("in a word") << 9 << 24 << 7 << 7 << 24;
         QTest::newRow("before a sign") << 24 << 26 << 7 << 24 << 25;
-        QTest::newRow("over a line end") << 27 << 30 << 26 << 26 << 27;
-        QTest::newRow("on blanks") << 29 << 30 << 26 << 28 << 30;
+        // A line end is a word step of its own, as in QPlainTextEdit.
+        QTest::newRow("over a line end") << 27 << 28 << 26 << 26 << 27;
+        QTest::newRow("on blanks") << 29 << 30 << 28 << 28 << 30;
     }
     void words()
     {
