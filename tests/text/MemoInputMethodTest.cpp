@@ -13,23 +13,9 @@
 #include <QTest>
 #include <QTextCharFormat>
 
-#include "text/Memo.h"
+#include "BoxPair.h"
 
 namespace {
-
-QFont boxFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    return font;
-}
-
-QString plainText(const QPlainTextEdit& plain)
-{
-    QString text = plain.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
 
 // One event an input method sends: a preedit with the caret at its end, or a
 // commit string with an optional replacement range.
@@ -60,18 +46,8 @@ QVariant query(QWidget& box, Qt::InputMethodQuery query)
     return event.value(query);
 }
 
-struct Boxes {
-    TMemo memo;
-    QPlainTextEdit plain;
-
-    Boxes()
-    {
-        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&plain)}) {
-            box->setFont(boxFont());
-            box->resize(300, 120);
-            box->show();
-        }
-    }
+struct Boxes : BoxPair {
+    Boxes() : BoxPair({300, 120}) {}
     void setText(const QString& text, int caret, int anchor)
     {
         memo.setPlainText(text);

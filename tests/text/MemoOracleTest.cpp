@@ -33,7 +33,7 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 
-#include "text/Memo.h"
+#include "BoxPair.h"
 
 namespace {
 
@@ -72,20 +72,6 @@ const std::vector<Sample>& samples()
         {"Thai", QStringLiteral("ภาษาไทยเป็นภาษาที่สวยงาม สวัสดีครับ ขอบคุณ"), false},
     };
     return all;
-}
-
-QFont boxFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    return font;
-}
-
-QString plainText(const QPlainTextEdit& plain)
-{
-    QString text = plain.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
 }
 
 QString shown(const QString& text)
@@ -195,17 +181,9 @@ void typeInto(QWidget* widget, const QString& text)
 }
 
 // The two boxes side by side, the same size and font.
-struct Boxes {
-    TMemo memo;
-    QPlainTextEdit plain;
-
-    explicit Boxes(int width)
+struct Boxes : BoxPair {
+    explicit Boxes(int width) : BoxPair({width, 160})
     {
-        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&plain)}) {
-            box->setFont(boxFont());
-            box->resize(width, 160);
-            box->show();
-        }
         // TMemo breaks a word longer than a row where the row is full.
         plain.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
