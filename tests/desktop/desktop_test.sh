@@ -3,7 +3,7 @@
 # own and checks from outside what a user and the window manager see: window
 # names as X properties, keys and clicks through the X server, text through
 # the clipboard. CASE is one of caption, error-box, fatal-box, enter-keys,
-# hungarian-pick, no-locale.
+# hungarian-pick, no-locale, no-session-bus.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -194,6 +194,38 @@ no-locale)
   start "" --database "$(make_database 'Árvíztűrő tükör/számla.fdb')"
   window_named Form1 1 >/dev/null
   [[ $(windows_of_program 1 | grep -c .) == 1 ]] || fail "a box is up besides the window"
+  ;;
+no-session-bus)
+  # Without a session bus Qt's start has libdbus fork a child to run
+  # dbus-launch while the engine attaches on a worker thread. A child forked
+  # between the engine's two opens of the database file kept the first one,
+  # and with it the engine's lock, so about one start in thirty showed "I/O
+  # error during "lock" operation ... Database already opened with engine
+  # instance, incompatible with current". Each start gets a new file and a
+  # new lock folder, as a first start does; the window is ended by SIGTERM.
+  unset DBUS_SESSION_BUS_ADDRESS
+  starts=100 boxes=0
+  template=$(make_database template.fdb)
+  for i in $(seq "$starts"); do
+    db=$work/start$i/db.fdb lock=$work/start$i/lock
+    mkdir -p "$lock"
+    cp -- "$template" "$db"
+    FIREBIRD_LOCK=$lock start hu_HU.UTF-8 --database "$db"
+    id=$(windows_of_program 1 | head -n 1)
+    name=$(property "$id" _NET_WM_NAME)
+    if [[ $name != Form1 ]]; then
+      boxes=$((boxes + 1))
+      echo "start $i: a window named '$name' came up instead of Form1" >&2
+    fi
+    # Only the program may hold the file or the engine's lock files open.
+    holders=$(find /proc/[0-9]*/fd -lname "$db" -o -lname "$lock/*" 2>/dev/null \
+      | cut -d/ -f3 | sort -u | grep -vx "$app_pid" || true)
+    [[ -z $holders ]] || fail "start $i: process(es) $(echo $holders) besides the program hold $db or its lock files"
+    kill -TERM "$app_pid"
+    expect_exit_code 0
+    rm -rf -- "$work/start$i"
+  done
+  [[ $boxes == 0 ]] || fail "$boxes of $starts starts without a session bus showed a box"
   ;;
 *)
   fail "unknown case"
