@@ -90,7 +90,8 @@ private:
                && resolve(a.get_segment, "isc_get_segment")
                && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
                && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
-               && resolve(a.vax_integer, "isc_vax_integer");
+               && resolve(a.vax_integer, "isc_vax_integer")
+               && resolve(a.cancel_operation, "fb_cancel_operation");
     }
 
     void load()

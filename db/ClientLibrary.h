@@ -33,6 +33,7 @@ struct ClientApi {
     decltype(&::isc_sqlcode) sqlcode;
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_vax_integer) vax_integer;
+    decltype(&::fb_cancel_operation) cancel_operation;
 };
 
 // The library's file name as the dynamic loader looks it up.

@@ -80,6 +80,26 @@ int readDatabaseDialect(isc_db_handle database)
     return 1;
 }
 
+// The reply lists pairs of implementation and class after their count.
+bool readThroughServer(isc_db_handle database)
+{
+    const ClientApi& api = ClientLibrary::api();
+    const char items[] = {isc_info_implementation, isc_info_end};
+    char reply[64] = {};
+    ISC_STATUS_ARRAY status{};
+    api.database_info(status, &database, sizeof items, items, sizeof reply, reply);
+    check(status, "isc_database_info");
+    if (reply[0] != isc_info_implementation)
+        return false;
+    const short length = static_cast<short>(api.vax_integer(reply + 1, 2));
+    const int count = static_cast<unsigned char>(reply[3]);
+    for (int i = 0; i < count && 5 + 2 * i < 3 + length && 5 + 2 * i < int{sizeof reply}; ++i) {
+        if (reply[5 + 2 * i] == isc_info_db_class_rem_int)
+            return true;
+    }
+    return false;
+}
+
 std::string readDefaultCharacterSet(isc_db_handle database, int dialect)
 {
     ReadOnlyTransaction transaction(database);
