@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include "db/RunningStatement.h"
+
 namespace {
 
 sigset_t terminationSignals()
@@ -34,14 +36,27 @@ sigset_t terminationSignals()
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// What a second signal interrupted, and so what became of the pending work.
+const char* secondSignalMessage(bool closeStarted)
+{
+    if (closeStarted)
+        return "Ended by a second termination signal before the close had finished: the "
+               "pending work was not confirmed as committed.\n";
+    // A running statement holds no commit: the engine, or the server when the
+    // connection drops, ends its transaction without one.
+    if (db::statementRunning())
+        return "Ended by a second termination signal while a statement was still running (the "
+               "first signal had asked the database to cancel it): the pending work was not "
+               "committed.\n";
+    return "Ended by a second termination signal before the close could start: the pending "
+           "work was not confirmed as committed.\n";
+}
+
 // Ends the program as the signal's default action does, from the watcher
 // thread, while the main thread may still wait for a server.
-[[noreturn]] void endWithoutCommit(int signal)
+[[noreturn]] void endWithoutCommit(int signal, const char* message)
 {
-    static constexpr char kMessage[] =
-        "Ended by a second termination signal before the close had finished: the pending "
-        "work was not confirmed as committed.\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, std::strlen(message));
     ::signal(signal, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -92,6 +107,7 @@ TTerminationSignals::~TTerminationSignals()
     watcher_.join();
     ::close(stopFd_);
     ::close(signalFd_);
+    db::allowStatements();
 }
 
 void TTerminationSignals::watch(QWidget* window)
@@ -118,7 +134,9 @@ void TTerminationSignals::readSignals()
         if (::read(signalFd_, &info, sizeof info) != sizeof info)
             continue;
         if (closing_.exchange(true))
-            endWithoutCommit(static_cast<int>(info.ssi_signo));
+            endWithoutCommit(static_cast<int>(info.ssi_signo), secondSignalMessage(closeStarted_));
+        // A statement that runs would hold the close for as long as it runs.
+        db::cancelStatements();
         QMetaObject::invokeMethod(this, &TTerminationSignals::answerSignal, Qt::QueuedConnection);
     }
 }
@@ -145,6 +163,10 @@ void TTerminationSignals::closeWhenFree()
         return;
     }
     wanted_ = false;
-    if (!window_->close())
+    closeStarted_ = true;
+    if (!window_->close()) {
+        closeStarted_ = false;
+        db::allowStatements();
         closing_ = false;
+    }
 }

@@ -1,8 +1,11 @@
 #pragma once
 // SIGINT and SIGTERM end the program by the main window's own close road,
-// with its commit, whatever box is up at the time; a second one while that
-// close has not finished (a server that no longer answers can hold it for
-// good) ends the program at once, without waiting for a commit.
+// with its commit, whatever box is up at the time. A statement that runs is
+// cancelled first (the database undoes its own changes), and none starts
+// until that close has failed. A second signal while the close has not
+// finished (a server that no longer answers can hold it for good), or
+// before it could start, ends the program at once, without waiting for a
+// commit; its message on stderr says what it interrupted.
 //
 // Both signals are blocked in every thread and read by a watcher thread of
 // their own. A handler would not do: the Firebird client library sets its
@@ -53,6 +56,8 @@ private:
     // asked for failed and the window stays, so that a later signal starts
     // the close road again rather than ending the program.
     std::atomic<bool> closing_{false};
+    // Set by the main thread while the close it asked for runs.
+    std::atomic<bool> closeStarted_{false};
     // Main thread only.
     bool wanted_ = false;
     QPointer<QWidget> window_;

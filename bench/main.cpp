@@ -23,6 +23,7 @@ int runBenchmark(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({"quick", "A smaller run (200,000 rows, fewer repetitions)."});
     parser.addOption({"text", "Only the figures of the text boxes."});
+    parser.addOption({"start", "Only the start figure."});
     parser.addOption(
         {"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
     parser.process(app);
@@ -32,7 +33,10 @@ int runBenchmark(int argc, char** argv)
     const auto folder = parser.value("data").toStdString();
 
     bench::Report report;
-    if (!parser.isSet("text")) {
+    if (parser.isSet("start")) {
+        bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
+                           bench::demoDatabase(folder), quick ? 5 : 10);
+    } else if (!parser.isSet("text")) {
         const auto bigDb = bench::benchDatabase(folder, sizes.bigRows);
         const auto smallDb = bench::benchDatabase(folder, sizes.smallRows);
         bench::queryFigures(report, bigDb, smallDb, sizes);
@@ -40,7 +44,8 @@ int runBenchmark(int argc, char** argv)
         bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
                            bench::demoDatabase(folder), quick ? 5 : 10);
     }
-    bench::textFigures(report, bench::blobDatabase(folder), sizes.repetitions);
+    if (!parser.isSet("start"))
+        bench::textFigures(report, bench::blobDatabase(folder), sizes.repetitions);
     std::printf("%s\n", report.allPassed() ? "all targets met" : "some targets FAILED");
     return report.allPassed() ? 0 : 1;
 }

@@ -3,12 +3,31 @@
 #include <dlfcn.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
+#include "ForkGuard.h"
 
 namespace db {
 namespace {
+
+// The engine opens and closes its files in these two calls (ForkGuard.h).
+decltype(&::isc_attach_database) engineAttach = nullptr;
+decltype(&::isc_detach_database) engineDetach = nullptr;
+
+ISC_STATUS guardedAttach(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
+                         isc_db_handle* handle, short dpbLength, const ISC_SCHAR* dpb)
+{
+    const EngineFileCall call;
+    return engineAttach(status, nameLength, name, handle, dpbLength, dpb);
+}
+
+ISC_STATUS guardedDetach(ISC_STATUS* status, isc_db_handle* handle)
+{
+    const EngineFileCall call;
+    return engineDetach(status, handle);
+}
 
 // Owns the one dlopen handle for the life of the program; its destructor runs
 // at exit, after every component is gone.
@@ -71,7 +90,8 @@ private:
                && resolve(a.get_segment, "isc_get_segment")
                && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
                && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
-               && resolve(a.vax_integer, "isc_vax_integer");
+               && resolve(a.vax_integer, "isc_vax_integer")
+               && resolve(a.cancel_operation, "fb_cancel_operation");
     }
 
     void load()
@@ -82,6 +102,8 @@ private:
             return;
         ClientApi a{};
         if (resolveAll(a)) {
+            engineAttach = std::exchange(a.attach_database, guardedAttach);
+            engineDetach = std::exchange(a.detach_database, guardedDetach);
             api_ = a;
         } else {
             dlclose(handle_);

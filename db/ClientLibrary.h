@@ -33,6 +33,7 @@ struct ClientApi {
     decltype(&::isc_sqlcode) sqlcode;
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_vax_integer) vax_integer;
+    decltype(&::fb_cancel_operation) cancel_operation;
 };
 
 // The library's file name as the dynamic loader looks it up.
@@ -40,7 +41,9 @@ inline constexpr const char* kClientLibraryName = "libfbclient.so.2";
 
 class ClientLibrary {
 public:
-    // The loaded library's entry points. The first call loads the library by
+    // The loaded library's entry points. attach_database and detach_database
+    // run inside an EngineFileCall, so that no fork() meets the engine's files
+    // half opened (ForkGuard.h). The first call loads the library by
     // name; it stays loaded until the program exits. Throws EIBClientError
     // "InterBase library <name> not found in the path. Please install
     // InterBase to use this functionality" when it cannot be loaded or lacks

@@ -1,5 +1,7 @@
 #include "DatabaseInfo.h"
 
+#include <array>
+
 #include "ClientLibrary.h"
 #include "Errors.h"
 #include "StartTransaction.h"
@@ -50,6 +52,20 @@ std::string firstColumnText(const XSQLVAR& var)
     return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
+using InfoReply = std::array<char, 64>;
+
+// The server's reply to a request for one item about the database.
+InfoReply askDatabase(isc_db_handle database, char item)
+{
+    const char items[] = {item, isc_info_end};
+    InfoReply reply{};
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().database_info(status, &database, sizeof items, items, reply.size(),
+                                       reply.data());
+    check(status, "isc_database_info");
+    return reply;
+}
+
 std::string trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -63,12 +79,8 @@ std::string trimmed(const std::string& text)
 int readDatabaseDialect(isc_db_handle database)
 {
     const ClientApi& api = ClientLibrary::api();
-    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
-    char reply[32] = {};
-    ISC_STATUS_ARRAY status{};
-    api.database_info(status, &database, sizeof items, items, sizeof reply, reply);
-    check(status, "isc_database_info");
-    for (const char* p = reply; p < reply + sizeof reply && *p != isc_info_end;) {
+    const InfoReply reply = askDatabase(database, isc_info_db_sql_dialect);
+    for (const char* p = reply.data(); p < reply.data() + reply.size() && *p != isc_info_end;) {
         const char item = *p;
         const short length = static_cast<short>(api.vax_integer(p + 1, 2));
         if (item == isc_info_db_sql_dialect)
@@ -78,6 +90,23 @@ int readDatabaseDialect(isc_db_handle database)
         p += 3 + length;
     }
     return 1;
+}
+
+// The reply lists pairs of implementation and class after their count.
+bool readThroughServer(isc_db_handle database)
+{
+    const ClientApi& api = ClientLibrary::api();
+    const InfoReply reply = askDatabase(database, isc_info_implementation);
+    if (reply[0] != isc_info_implementation)
+        return false;
+    const short length = static_cast<short>(api.vax_integer(reply.data() + 1, 2));
+    const int count = static_cast<unsigned char>(reply[3]);
+    for (int i = 0;
+         i < count && 5 + 2 * i < 3 + length && 5 + 2 * i < static_cast<int>(reply.size()); ++i) {
+        if (reply[5 + 2 * i] == isc_info_db_class_rem_int)
+            return true;
+    }
+    return false;
 }
 
 std::string readDefaultCharacterSet(isc_db_handle database, int dialect)

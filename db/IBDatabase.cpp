@@ -9,6 +9,7 @@
 #include "IBQuery.h"
 #include "IBTransaction.h"
 #include "ParameterBlocks.h"
+#include "RunningStatement.h"
 
 namespace db {
 
@@ -21,6 +22,7 @@ TIBDatabase::~TIBDatabase()
             query->unprepare();
         for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
             t->rollBackOrForget();
+        forgetAttachment(handle_);
         ISC_STATUS_ARRAY status{};
         ClientLibrary::api().detach_database(status, &handle_);
     }
@@ -48,9 +50,11 @@ void TIBDatabase::open()
                                          static_cast<short>(dpb.size()), dpb.data());
     check(status, "isc_attach_database");
     try {
+        noteAttachment(handle_, readThroughServer(handle_));
         dbSQLDialect_ = readDatabaseDialect(handle_);
         defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
     } catch (const EDatabaseError&) {
+        forgetAttachment(handle_);
         ClientLibrary::api().detach_database(status, &handle_);
         handle_ = 0;
         throw;
@@ -68,9 +72,11 @@ void TIBDatabase::close()
         query->close();
         query->unprepare();
     }
+    const isc_db_handle attached = handle_;
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().detach_database(status, &handle_);
     check(status, "isc_detach_database");
+    forgetAttachment(attached);
 }
 
 void TIBDatabase::releaseConnection()
@@ -80,6 +86,7 @@ void TIBDatabase::releaseConnection()
         t->forgetHandle();
     for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
         query->unprepare();
+    forgetAttachment(handle_);
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().detach_database(status, &handle_);
     handle_ = 0;

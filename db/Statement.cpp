@@ -5,12 +5,13 @@
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "RunningStatement.h"
 
 namespace db {
 
 Statement::Statement(isc_db_handle database, int dialect)
-    : api_(ClientLibrary::api()), handle_(std::make_unique<isc_stmt_handle>(0)),
-      dialect_(static_cast<unsigned short>(dialect))
+    : api_(ClientLibrary::api()), attachment_(database),
+      handle_(std::make_unique<isc_stmt_handle>(0)), dialect_(static_cast<unsigned short>(dialect))
 {
     ISC_STATUS_ARRAY status{};
     api_.dsql_alloc_statement2(status, &database, handle_.get());
@@ -85,6 +86,7 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
 {
     ISC_STATUS_ARRAY status{};
     const XSQLDA* in = input_.count() > 0 ? input_.get() : nullptr;
+    const RunningStatement running(api_, attachment_);
     if (singleton) {
         api_.dsql_execute2(status, transaction, handle_.get(), dialect_, in, output_.get());
         check(status, "isc_dsql_execute2");
@@ -97,6 +99,7 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
 bool Statement::fetch()
 {
     ISC_STATUS_ARRAY status{};
+    const RunningStatement running(api_, attachment_);
     const ISC_STATUS result = api_.dsql_fetch(status, handle_.get(), dialect_, output_.get());
     if (result == 100)
         return false;

@@ -37,6 +37,10 @@ public:
     // output() (EXECUTE PROCEDURE, ... RETURNING); otherwise a select's
     // cursor is opened. A COMMIT or ROLLBACK statement ends the transaction
     // and sets *transaction to 0.
+    //
+    // execute and fetch run as a RunningStatement: another thread may cancel
+    // them (they fail with "operation was cancelled"), and while statements
+    // are cancelled they are refused without reaching the library.
     void execute(isc_tr_handle* transaction, bool singleton);
     // One isc_dsql_fetch into output(); false at the end of the result.
     bool fetch();
@@ -48,6 +52,7 @@ public:
 
 private:
     const ClientApi& api_;
+    isc_db_handle attachment_;
     std::unique_ptr<isc_stmt_handle> handle_;
     unsigned short dialect_;
     Sqlda input_;

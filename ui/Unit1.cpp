@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -63,6 +64,13 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent) : QWidge
     Form1 = this;
     try {
         makeComponents(settings);
+        // Qt connects to the session bus for the screen readers' sake at the
+        // first change of any widget, and without a session bus libdbus forks
+        // a child to start one. A fork waits for an attach in progress
+        // (db/ForkGuard.h), and the controls being built would wait for the
+        // fork: connecting to the bus first keeps the two big costs below
+        // overlapping.
+        QAccessible::isActive();
         // Attaching (the embedded engine's start-up included) and loading the
         // fonts for the controls are the two big costs of a start; on two
         // cores they overlap. Connecting touches only IBDatabase1 and

@@ -4,7 +4,9 @@
 # names as X properties, keys and clicks through the X server, text through
 # the clipboard, and what a screen reader hears through AT-SPI. CASE is one
 # of caption, error-box, fatal-box, enter-keys, window-keys, hungarian-pick,
-# no-locale, redo-keys, drag-drop, screen-reader, memory-limit.
+# no-locale, redo-keys, drag-drop, screen-reader, memory-limit,
+# no-session-bus, signal-during-statement, signal-during-statement-server,
+# second-signal-during-statement.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -23,14 +25,27 @@ work=$(mktemp -d)
 xvfb_pid="" app_pid="" bus_pid=""
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 
+server=""
 cleanup() {
   local pid
   for pid in $app_pid $bus_pid $xvfb_pid; do end_process "$pid"; done
+  [[ -z $server ]] || bash "$root/scripts/test-server.sh" stop "$server" >/dev/null 2>&1 || true
   rm -rf -- "$work"
 }
 trap cleanup EXIT
 
 start_virtual_display "$work" || fail "Xvfb did not start"
+
+# Whether the test's X server still runs, for a failure's message.
+display_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    local socket=/tmp/.X11-unix/X${DISPLAY#:} answers=no
+    xprop -root >/dev/null 2>&1 && answers=yes
+    echo "Xvfb on $DISPLAY runs; answers xprop now: $answers; its socket file: $(ls -l "$socket" 2>&1)"
+  else
+    echo "Xvfb on $DISPLAY ended: $(tr '\n' ' ' <"$work/xvfb.log")"
+  fi
+}
 
 # A dialect-1 database with a NUMERIC(15,2) amount, which is a DOUBLE there,
 # at $work/NAME (default demo.fdb).
@@ -69,7 +84,7 @@ windows_of_program() {
       echo "$ids"
       return
     fi
-    kill -0 "$app_pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "the program ended"; }
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "the program ended; $(display_state)"; }
     sleep 0.1
   done
   cat "$work/out.log" >&2
@@ -213,6 +228,101 @@ expect_editor() {
 click_into() {
   xdotool windowfocus --sync "$1" mousemove --window "$1" "$2" "$3" click 1
   sleep 0.3
+}
+
+# A database with a table t (id, run) at $1 (a file, or host/port:path with
+# the server's password in $2).
+make_runs_database() {
+  local login=()
+  [[ -z ${2:-} ]] || login=(-user SYSDBA -password "$2")
+  LANG=C.UTF-8 isql-fb -q "${login[@]}" >"$work/isql.log" 2>&1 <<SQL \
+    || { cat "$work/isql.log" >&2; fail "isql-fb could not make the database"; }
+create database '$1';
+create table t (id integer, run integer);
+commit;
+SQL
+  echo "$1"
+}
+
+# A private loopback server of this test's own, in $server: the tests that
+# freeze it must not hold up any other.
+start_private_server() {
+  server=$work/server
+  bash "$root/scripts/test-server.sh" start "$server" >"$work/server-start.log" 2>&1 \
+    || { cat "$work/server-start.log" >&2; fail "the test server did not start"; }
+}
+
+# Runs run 1 (one row) with Lekérdez, then run 2, which inserts rows for a
+# minute; returns once run 2 was started.
+run_two_statements() {
+  local form
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100  # the editor
+  keys ctrl+a
+  xdotool type --delay 10 'insert into t values (1, 1)'
+  keys Tab Return
+  sleep 1
+  click_into "$form" 640 100
+  keys ctrl+a
+  # No variable in the insert: the program takes ":name" for a parameter.
+  xdotool type --delay 5 'execute block as declare i integer = 0; declare j integer; begin while (i < 6000000) do begin insert into t values (0, 2); j = 0; while (j < 100) do j = j + 1; i = i + 1; end end'
+  keys Tab Return
+}
+
+# The embedded engine runs the statement on the program's main thread.
+expect_busy_main_thread() {
+  local before after
+  before=$(awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat")
+  sleep 1
+  after=$(awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat")
+  (( after - before >= 10 )) || fail "the main thread used $((after - before)) ticks in a second: no statement runs"
+}
+
+# Through a server, the server says that the program's statement runs.
+expect_statement_on_server() {
+  local out
+  sleep 1
+  out=$(LANG=C.UTF-8 isql-fb -q -user SYSDBA -password "$(<"$server/password")" "$1" <<'SQL'
+select 'running: ' || count(*) from mon$statements
+  where mon$state = 1 and mon$attachment_id <> current_connection;
+SQL
+  )
+  [[ $out == *"running: 1"* ]] || fail "no statement of the program runs on the server: $out"
+}
+
+# SIGTERM: the program must end with exit code $1 within 2 s.
+expect_quick_end_after_signal() {
+  local started ended status=0
+  started=$(date +%s%N)
+  kill -TERM "$app_pid"
+  for _ in $(seq 500); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  ended=$(date +%s%N)
+  kill -0 "$app_pid" 2>/dev/null && fail "the program runs on 10 s after SIGTERM"
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status == "$1" ]] || { cat "$work/out.log" >&2; fail "exit code $status, not $1"; }
+  echo "ended $(( (ended - started) / 1000000 )) ms after SIGTERM"
+  (( (ended - started) / 1000000 <= 2000 )) \
+    || fail "the program ended $(( (ended - started) / 1000000 )) ms after SIGTERM, not within 2000 ms"
+}
+
+# What isql-fb sees committed in t: $3 rows of run 1 and $4 of run 2.
+expect_runs() {
+  local login=() out
+  [[ -z $2 ]] || login=(-user SYSDBA -password "$2")
+  out=$(LANG=C.UTF-8 isql-fb -q "${login[@]}" "$1" <<'SQL'
+select 'run ' || run || ': ' || count(*) from t group by run;
+select 'rows: ' || count(*) from t;
+SQL
+  )
+  local one two
+  one=$(sed -n 's/.*run 1: \([0-9]*\).*/\1/p' <<<"$out")
+  two=$(sed -n 's/.*run 2: \([0-9]*\).*/\1/p' <<<"$out")
+  [[ ${one:-0} == "$3" && ${two:-0} == "$4" ]] \
+    || fail "committed: run 1 ${one:-0} rows, run 2 ${two:-0}; expected $3 and $4 ($out)"
 }
 
 case $case in
@@ -493,6 +603,81 @@ SQL
   notes=$(LANG=C.UTF-8 isql-fb -q "$db" <<<"select 'notes: ' || count(*) from marker;" 2>&1)
   [[ $notes == *"notes: 1"* ]] || fail "the pending insert was not committed: $notes"
   echo "$message"
+  ;;
+no-session-bus)
+  # Without a session bus Qt's start has libdbus fork a child to run
+  # dbus-launch while the engine attaches on a worker thread. A child forked
+  # between the engine's two opens of the database file kept the first one,
+  # and with it the engine's lock, so about one start in thirty showed "I/O
+  # error during "lock" operation ... Database already opened with engine
+  # instance, incompatible with current". Each start gets a new file and a
+  # new lock folder, as a first start does; the window is ended by SIGTERM.
+  unset DBUS_SESSION_BUS_ADDRESS
+  starts=100 boxes=0
+  template=$(make_database template.fdb)
+  for i in $(seq "$starts"); do
+    db=$work/start$i/db.fdb lock=$work/start$i/lock
+    mkdir -p "$lock"
+    cp -- "$template" "$db"
+    FIREBIRD_LOCK=$lock start hu_HU.UTF-8 --database "$db"
+    id=$(windows_of_program 1 | head -n 1) || fail "start $i: no window"
+    name=$(property "$id" _NET_WM_NAME)
+    if [[ $name != Form1 ]]; then
+      boxes=$((boxes + 1))
+      echo "start $i: a window named '$name' came up instead of Form1" >&2
+    fi
+    # Only the program may hold the file or the engine's lock files open.
+    holders=$(find /proc/[0-9]*/fd -lname "$db" -o -lname "$lock/*" 2>/dev/null \
+      | cut -d/ -f3 | sort -u | grep -vx "$app_pid" || true)
+    [[ -z $holders ]] || fail "start $i: process(es) $(echo $holders) besides the program hold $db or its lock files"
+    kill -TERM "$app_pid"
+    expect_exit_code 0
+    rm -rf -- "$work/start$i"
+  done
+  [[ $boxes == 0 ]] || fail "$boxes of $starts starts without a session bus showed a box"
+  ;;
+signal-during-statement)
+  # SIGTERM while a statement ran waited for the statement, here a minute;
+  # a second SIGTERM then ended the program saying that a close had not
+  # finished, which had never started.
+  db=$(make_runs_database "$work/runs.fdb")
+  start hu_HU.UTF-8 --database "$db"
+  run_two_statements
+  expect_busy_main_thread
+  expect_quick_end_after_signal 0
+  expect_runs "$db" "" 1 0
+  ;;
+signal-during-statement-server)
+  start_private_server
+  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
+  ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
+  run_two_statements
+  expect_statement_on_server "$db"
+  expect_quick_end_after_signal 0
+  expect_runs "$db" "$(<"$server/password")" 1 0
+  ;;
+second-signal-during-statement)
+  # A server that stops answering holds the statement, its cancel too: the
+  # second signal ends the program and says what it interrupted.
+  start_private_server
+  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
+  ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
+  run_two_statements
+  expect_statement_on_server "$db"
+  bash "$root/scripts/test-server.sh" freeze "$server" >/dev/null
+  kill -TERM "$app_pid"
+  sleep 2
+  kill -0 "$app_pid" 2>/dev/null || { bash "$root/scripts/test-server.sh" thaw "$server"; fail "the first SIGTERM ended the program while the server was frozen"; }
+  kill -TERM "$app_pid"
+  status=0
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" || status=$?
+  app_pid=""
+  bash "$root/scripts/test-server.sh" thaw "$server" >/dev/null
+  [[ $status == 143 ]] || { cat "$work/out.log" >&2; fail "exit status $status, not 143 (SIGTERM)"; }
+  grep -q "Ended by a second termination signal while a statement was still running" "$work/out.log" \
+    || { cat "$work/out.log" >&2; fail "the message does not say that a statement was running"; }
+  expect_runs "$db" "$(<"$server/password")" 1 0
   ;;
 *)
   fail "unknown case"

@@ -1,0 +1,86 @@
+#pragma once
+// Cancelling, from another thread, the statement that runs.
+//
+// A statement runs on the thread that called it for as long as it takes; a
+// termination signal, read on a thread of its own, cancels it
+// (fb_cancel_operation with fb_cancel_raise on its attachment) so that the
+// window's close can follow at once. The engine undoes the statement's own
+// changes and fails the call with "operation was cancelled"; the
+// transaction stays usable.
+//
+// What 3.0.11 does, embedded and through a server, and what the layer does
+// about it:
+// - A cancel while no call of the attachment runs is refused ("nothing to
+//   cancel"), so the layer cancels only calls it has marked as running and
+//   tries again one that has not reached the library yet.
+// - A cancel that comes after the engine's last look at the statement stays
+//   pending on the attachment, and the next call there, the close's commit,
+//   fails with "operation was cancelled": about one in twenty cancels sent at
+//   random into statements of a few milliseconds. fb_cancel_disable then
+//   fb_cancel_enable after the call clears it.
+// - Through a server, a cancel that comes as a call begins can leave the
+//   call waiting for an answer the server never sends: a few times in a few
+//   hundred cancels sent within microseconds of a call's start, and about
+//   once in a thousand sent when the request had just reached the server
+//   (all bytes delivered, no answer, on a server that served others). Sent
+//   while the call had run for milliseconds, in thousands of tries, it never
+//   did. So a call is cancelled only once it has run kCancelSettle and,
+//   through a server, while its thread waits in the kernel for the answer.
+
+#include <sys/types.h>
+
+#include <chrono>
+
+#include <ibase.h>
+
+namespace db {
+
+struct ClientApi;
+
+inline constexpr std::chrono::milliseconds kCancelSettle{50};
+
+// Marks a statement call (execute or fetch) on an attachment for the time
+// it runs, on the calling thread. Throws EIBClientError "The statement was
+// not run: the program is closing" instead while statements are cancelled.
+// On leaving, clears a cancel that was sent for the call but did not stop it.
+class RunningStatement {
+public:
+    RunningStatement(const ClientApi& api, isc_db_handle attachment);
+    ~RunningStatement();
+    RunningStatement(const RunningStatement&) = delete;
+    RunningStatement& operator=(const RunningStatement&) = delete;
+
+private:
+    friend bool cancelStatements();
+    const ClientApi& api_;
+    isc_db_handle attachment_;
+    pid_t thread_;
+    std::chrono::steady_clock::time_point started_;
+    bool throughServer_ = false;
+    bool cancelSent_ = false;
+};
+
+// From any thread: cancels every statement call that runs now and refuses
+// those that would start, until allowStatements(). Tries a call again, for
+// up to a second in all, while it has run less than kCancelSettle, has not
+// reached the library or, through a server, does not wait for the answer.
+// Returns whether a call was running.
+bool cancelStatements();
+
+// Lets statements run again after cancelStatements().
+void allowStatements();
+
+// Whether a statement call runs now; from any thread, without waiting.
+bool statementRunning();
+
+// Test hook: how long a call must have run before it is cancelled, in place
+// of kCancelSettle.
+void setCancelSettleForTesting(std::chrono::microseconds settle);
+
+// TIBDatabase tells, for each attachment it opens, whether its calls go
+// through a server, and forgets it before it detaches (the client library
+// hands the same numbers out again).
+void noteAttachment(isc_db_handle attachment, bool throughServer);
+void forgetAttachment(isc_db_handle attachment);
+
+}  // namespace db
