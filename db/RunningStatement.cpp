@@ -62,10 +62,18 @@ bool waitsForServer(pid_t thread)
     }
 }
 
+// A row's fetch is a call of its own, so the thread's id is asked for once:
+// a system call per row cost more than the fetch itself.
+pid_t currentThread()
+{
+    thread_local const auto id = static_cast<pid_t>(::syscall(SYS_gettid));
+    return id;
+}
+
 }  // namespace
 
 RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachment)
-    : api_(api), attachment_(attachment), thread_(static_cast<pid_t>(::syscall(SYS_gettid))),
+    : api_(api), attachment_(attachment), thread_(currentThread()),
       started_(std::chrono::steady_clock::now())
 {
     const std::lock_guard lock(registryMutex);
