@@ -20,7 +20,12 @@ end_process() {
 # and sets xvfb_pid. Returns 1, with Xvfb's log on stderr, when it fails.
 start_virtual_display() {
   local work=$1
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves and
+  # drops a client that connected meanwhile (the program got "could not
+  # connect to display" while xdotool came and went). Four loops of xprop
+  # against one server: 21 and 58 of 1200 connects failed without it, 0 with.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [[ -s $work/display ]] && break
