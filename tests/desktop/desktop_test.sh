@@ -269,6 +269,16 @@ run_two_statements() {
   keys Tab Return
 }
 
+# Starts the program on a runs database of a private server, runs the two
+# statements there, and returns once the server runs the second; sets db.
+run_two_statements_on_server() {
+  start_private_server
+  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
+  ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
+  run_two_statements
+  expect_statement_on_server "$db"
+}
+
 # The embedded engine runs the statement on the program's main thread.
 expect_busy_main_thread() {
   local before after
@@ -648,22 +658,14 @@ signal-during-statement)
   expect_runs "$db" "" 1 0
   ;;
 signal-during-statement-server)
-  start_private_server
-  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
-  ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
-  run_two_statements
-  expect_statement_on_server "$db"
+  run_two_statements_on_server
   expect_quick_end_after_signal 0
   expect_runs "$db" "$(<"$server/password")" 1 0
   ;;
 second-signal-during-statement)
   # A server that stops answering holds the statement, its cancel too: the
   # second signal ends the program and says what it interrupted.
-  start_private_server
-  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
-  ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
-  run_two_statements
-  expect_statement_on_server "$db"
+  run_two_statements_on_server
   bash "$root/scripts/test-server.sh" freeze "$server" >/dev/null
   kill -TERM "$app_pid"
   sleep 2
