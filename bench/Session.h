@@ -20,7 +20,7 @@ struct Session {
 
     explicit Session(const std::string& path)
     {
-        db::wireComponents(database, transaction, query, {path, "SYSDBA", {}});
+        db::wireComponents(database, transaction, query, {path, "SYSDBA", {}, {}});
         db::connect(database, transaction);
     }
     ~Session()

@@ -441,6 +441,18 @@ bool isValidUtf8(std::string_view bytes)
     return firstInvalidUtf8(bytes) == std::string_view::npos;
 }
 
+int characterSetId(std::string_view name)
+{
+    const CharsetInfo* info = findByName(name);
+    return info ? info->id : -1;
+}
+
+std::string_view characterSetName(int charsetId)
+{
+    const CharsetInfo* info = findById(charsetId);
+    return info ? info->name : std::string_view();
+}
+
 int bytesPerCharacter(int charsetId)
 {
     const CharsetInfo* info = findById(charsetId);

@@ -1,6 +1,6 @@
 #pragma once
 // Firebird character sets: decoding column bytes to UTF-8 and encoding
-// statement text for the database's default character set.
+// statement text in the connection's code page.
 
 #include <string>
 #include <string_view>
@@ -17,11 +17,25 @@ inline constexpr int kNone = 0, kOctets = 1, kAscii = 2, kUnicodeFss = 3, kUtf8 
 // code points past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The id of the character set Firebird names so (trailing blanks and letter
+// case ignored: "win1250 " is WIN1250); -1 for a name it does not have.
+int characterSetId(std::string_view name);
+// Firebird's name of a character set ("WIN1250"); empty for an unknown id.
+std::string_view characterSetName(int charsetId);
+
+// The set a text value is read in: its own, or for text of character set
+// NONE, which says nothing of its bytes, the connection's code page.
+inline int textCharacterSet(int declaredId, int codePageId)
+{
+    return declaredId == charset::kNone ? codePageId : declaredId;
+}
+
 // Bytes per character of a character set (4 for UTF8, 3 for UNICODE_FSS,
 // 1 for single-byte sets, ...); 1 when unknown.
 int bytesPerCharacter(int charsetId);
 
-// Decodes bytes stored in the given character set to UTF-8. NONE, OCTETS and
+// Decodes bytes stored in the given character set to UTF-8. Sets of bytes
+// rather than characters (OCTETS, and NONE where no code page applies) and
 // unknown sets: UTF-8 when the bytes are valid UTF-8, else Latin-1. Invalid
 // bytes of a known set become U+FFFD; never throws.
 std::string decodeToUtf8(int charsetId, std::string_view bytes);

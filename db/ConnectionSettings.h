@@ -10,6 +10,9 @@ struct ConnectionSettings {
     std::string databaseName = "database.gdb";
     std::string userName = "sysdba";
     std::string password;
+    // The code page for text of character set NONE, as Firebird names a
+    // character set; empty: chosen by the rule of db/CodePage.h.
+    std::string characterSet;
 };
 
 }  // namespace db

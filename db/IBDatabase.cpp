@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "Charset.h"
 #include "ClientLibrary.h"
+#include "CodePage.h"
 #include "DatabaseInfo.h"
 #include "Errors.h"
 #include "IBQuery.h"
@@ -43,6 +45,9 @@ void TIBDatabase::open()
     if (LoginPrompt)
         throw EIBClientError("No login prompt is available: give the user name and password "
                              "in Params");
+    if (const std::string refusal = codePageRefusal(CharacterSet);
+        !CharacterSet.empty() && !refusal.empty())
+        throw EIBClientError(refusal);
     const std::string dpb = databaseParameterBlock(Params);
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),
@@ -53,6 +58,8 @@ void TIBDatabase::open()
         noteAttachment(handle_, readThroughServer(handle_));
         dbSQLDialect_ = readDatabaseDialect(handle_);
         defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
+        codePage_ = chooseCodePage(CharacterSet, defaultCharset_, SessionCodePage);
+        codePageId_ = characterSetId(codePage_);
     } catch (const EDatabaseError&) {
         forgetAttachment(handle_);
         ClientLibrary::api().detach_database(status, &handle_);

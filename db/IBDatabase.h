@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include "Charset.h"
+
 namespace db {
 
 class TIBTransaction;
@@ -29,11 +31,18 @@ public:
     // rather than attach with credentials nobody was asked for.
     bool LoginPrompt = false;
     int SQLDialect = 1;
+    // The code page of the connection (db/CodePage.h), as Firebird names a
+    // character set; empty: the database's default character set, or for a
+    // database whose default is NONE, SessionCodePage. It is the layer's
+    // alone: the server is told nothing of it.
+    std::string CharacterSet;
+    std::string SessionCodePage = "UTF8";
 
     // Nothing when connected. Else refuses an empty name ("Database name is
-    // missing") and a LoginPrompt it cannot honour, then attaches with a
-    // parameter block of user name and password only and reads the
-    // database's dialect and default character set.
+    // missing"), a LoginPrompt it cannot honour and a CharacterSet that
+    // cannot be a code page, then attaches with a parameter block of user
+    // name and password only, reads the database's dialect and default
+    // character set, and chooses the code page.
     void open();
     // Nothing when not connected. Else force-commits any active transaction
     // (falling back to a silent rollback), closes open queries, detaches.
@@ -51,8 +60,13 @@ public:
     // The database's own SQL dialect, read at open (1 when not reported).
     int dbSQLDialect() const { return dbSQLDialect_; }
     // The database's default character set name (e.g. "WIN1250", "NONE"),
-    // read at open; statement text is sent in it.
+    // read at open.
     const std::string& defaultCharacterSet() const { return defaultCharset_; }
+    // The connection's code page, chosen at open: statement text is sent in
+    // it, and text of character set NONE is read in it. Its name as Firebird
+    // spells it ("WIN1250"), and its character-set id.
+    const std::string& codePage() const { return codePage_; }
+    int codePageId() const { return codePageId_; }
 
     // The attachment's handle, 0 while not connected. A copy: only open,
     // close and the release of a lost connection change it.
@@ -70,6 +84,8 @@ private:
     bool released_ = false;
     int dbSQLDialect_ = 1;
     std::string defaultCharset_ = "NONE";
+    std::string codePage_ = "UTF8";
+    int codePageId_ = charset::kUtf8;
     std::vector<TIBTransaction*> transactions_;
     std::vector<TIBQuery*> queries_;
 };

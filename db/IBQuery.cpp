@@ -130,7 +130,7 @@ void TIBQuery::prepareAndExecute()
     if (isBlank(text))
         throw EIBClientError("Empty SQL Statement");
     const ScannedStatement scanned = scanStatement(text);
-    const std::string bytes = encodeFromUtf8(database_->defaultCharacterSet(), scanned.text);
+    const std::string bytes = encodeFromUtf8(database_->codePage(), scanned.text);
     unprepare();
     Statement& statement = impl_->statement.emplace(database_->handle(), database_->SQLDialect);
     statement.prepare(transaction_->handle(), bytes);
@@ -166,7 +166,7 @@ void TIBQuery::defineFields()
         fields_.push_back(std::move(*field));
         varIndex.push_back(i);
     }
-    impl_->codec = RowCodec(output, fields_, varIndex);
+    impl_->codec = RowCodec(output, fields_, varIndex, database_->codePageId());
     impl_->rows.emplace(BufferChunks);
 }
 
@@ -374,13 +374,14 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
     const TField& field = fields_[static_cast<std::size_t>(column)];
     if (field.dataType() != FieldType::Memo)
         return content;
-    return decodeOwnedToUtf8(field.charsetId(), std::move(content));
+    return decodeOwnedToUtf8(textCharacterSet(field.charsetId(), database_->codePageId()),
+                             std::move(content));
 }
 
 BlobText TIBQuery::blobText(int column, const BlobId& blob) const
 {
     std::string content = blobContent(column, blob);
-    // Bytes of no character set, as decodeToUtf8 reads them for NONE.
+    // A binary blob's bytes are of no character set, not even the code page's.
     const bool latin1 = fields_[static_cast<std::size_t>(column)].dataType() != FieldType::Memo
                         && !isValidUtf8(content);
     return {std::move(content), latin1};

@@ -126,7 +126,8 @@ public:
     // The value of field column in fetched row (0 <= row < fetchedRowCount()).
     FieldValue value(int row, int column) const;
     // The whole content of a blob of this query's result: a text blob
-    // decoded to UTF-8 by its character set, any other blob as raw bytes.
+    // decoded to UTF-8 by its character set (one of NONE by the connection's
+    // code page), any other blob as raw bytes.
     // Needs the query's transaction to be active.
     std::string blobContent(int column, const BlobId& blob) const;
     // The same content as text: a text blob as blobContent gives it, in

@@ -226,15 +226,16 @@ RowCodec::RowCodec(RowCodec&&) noexcept = default;
 RowCodec& RowCodec::operator=(RowCodec&&) noexcept = default;
 
 RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
-                   const std::vector<int>& varIndex)
+                   const std::vector<int>& varIndex, int codePageId)
     : bitmapBytes_((fields.size() + 7) / 8)
 {
     std::size_t maximum = bitmapBytes_;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const XSQLVAR& var = output.var(varIndex[i]);
         const Converter* converter = converterFor(var, fields[i]);
-        columns_.push_back(Column{converter, varIndex[i], fields[i].charsetId(), fields[i].size(),
-                                  fields[i].scale()});
+        columns_.push_back(Column{converter, varIndex[i],
+                                  textCharacterSet(fields[i].charsetId(), codePageId),
+                                  fields[i].size(), fields[i].scale()});
         maximum += packedMaximum(*converter, var);
     }
     scratch_.resize(maximum);

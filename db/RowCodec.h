@@ -26,9 +26,10 @@ public:
     struct Converter;
 
     RowCodec();
-    // fields[i] shows output variable varIndex[i] (array columns have no field).
+    // fields[i] shows output variable varIndex[i] (array columns have no
+    // field); text of character set NONE is read in codePageId.
     RowCodec(const Sqlda& output, const std::vector<TField>& fields,
-             const std::vector<int>& varIndex);
+             const std::vector<int>& varIndex, int codePageId);
     ~RowCodec();
     RowCodec(RowCodec&&) noexcept;
     RowCodec& operator=(RowCodec&&) noexcept;

@@ -1,5 +1,6 @@
 #include "WireComponents.h"
 
+#include "CodePage.h"
 #include "IBDatabase.h"
 #include "IBQuery.h"
 #include "IBTransaction.h"
@@ -13,6 +14,8 @@ void wireComponents(TIBDatabase& database, TIBTransaction& transaction, TIBQuery
     database.Params = {"user_name=" + settings.userName, "password=" + settings.password};
     database.LoginPrompt = false;
     database.SQLDialect = 1;
+    database.CharacterSet = settings.characterSet;
+    database.SessionCodePage = desktopCodePage(sessionLocale());
 
     transaction.setDefaultDatabase(&database);
     transaction.Params = {"write", "consistency"};

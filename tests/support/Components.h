@@ -17,9 +17,12 @@ struct Components {
     db::TIBQuery query;
 
     // SYSDBA with password: the embedded engine checks none, a server does.
-    explicit Components(const std::string& databaseName, const std::string& password = {})
+    // characterSet is the code page's setting (empty: chosen by the rule).
+    explicit Components(const std::string& databaseName, const std::string& password = {},
+                        const std::string& characterSet = {})
     {
-        db::wireComponents(database, transaction, query, {databaseName, "SYSDBA", password});
+        db::wireComponents(database, transaction, query,
+                           {databaseName, "SYSDBA", password, characterSet});
     }
 };
 

@@ -17,7 +17,7 @@ public:
 
     const std::string& path() const { return path_; }
     // SYSDBA, no password: the embedded engine checks none.
-    db::ConnectionSettings settings() const { return {path_, "SYSDBA", {}}; }
+    db::ConnectionSettings settings() const { return {path_, "SYSDBA", {}, {}}; }
     // Runs sql with isql-fb in its own process and returns what it printed;
     // charset is its -ch option. The embedded engine opens a file for one
     // process at a time, so nothing in the test's own process may hold it.

@@ -34,7 +34,7 @@ public:
     const std::string& name() const { return name_; }
     const std::string& password() const { return server_.password; }
     // SYSDBA with the server's password.
-    db::ConnectionSettings settings() const { return {name_, "SYSDBA", server_.password}; }
+    db::ConnectionSettings settings() const { return {name_, "SYSDBA", server_.password, {}}; }
     // Runs sql through isql-fb in a connection of its own; returns its output.
     std::string isql(const std::string& sql) const
     {
