@@ -7,12 +7,16 @@
 #include <QCoreApplication>
 
 #include "PasswordFile.h"
+#include "db/CodePage.h"
 
 namespace {
 
 const QString kDatabaseOption = QStringLiteral("database");
 const QString kUserOption = QStringLiteral("user");
 const QString kPasswordFileOption = QStringLiteral("password-file");
+const QString kCharsetOption = QStringLiteral("charset");
+const QStringList kOptionsWithValue{kDatabaseOption, kUserOption, kPasswordFileOption,
+                                    kCharsetOption};
 
 // The program's options, help and version among them.
 void addOptions(QCommandLineParser& parser)
@@ -31,6 +35,12 @@ void addOptions(QCommandLineParser& parser)
         {kPasswordFileOption,
          QStringLiteral("Read the password from the first line of file (mode 600)."),
          QStringLiteral("file")},
+        {kCharsetOption,
+         QStringLiteral("The code page of text in character set NONE, by Firebird's name "
+                        "(WIN1250, ISO8859_2, UTF8, ...). Default: the database's character "
+                        "set; for a NONE database, the Windows code page of the session's "
+                        "language (UTF8 where none applies)."),
+         QStringLiteral("name")},
     });
 }
 
@@ -82,8 +92,7 @@ QStringList withoutToolkitOptions(const QStringList& arguments)
         const QString name = optionName(argument);
         const bool valueFollows = !argument.contains(QLatin1Char('='));
         if (argument.startsWith(QLatin1String("--"))
-            && QStringList{kDatabaseOption, kUserOption, kPasswordFileOption}.contains(name)
-            && valueFollows) {
+            && kOptionsWithValue.contains(name) && valueFollows) {
             kept += arguments.mid(i, 2);
             ++i;
         } else if (kToolkitOptionsWithValue.contains(name)) {
@@ -114,6 +123,12 @@ CommandLine settingsFrom(const QCommandLineParser& parser, const QProcessEnviron
             return failure(error);
     } else {
         settings.password = environment.value(QStringLiteral("ISC_PASSWORD")).toStdString();
+    }
+    if (parser.isSet(kCharsetOption)) {
+        settings.characterSet = parser.value(kCharsetOption).toStdString();
+        const std::string refusal = db::codePageRefusal(settings.characterSet);
+        if (!refusal.empty())
+            return failure(QStringLiteral("--charset: %1.").arg(QString::fromStdString(refusal)));
     }
     return result;
 }

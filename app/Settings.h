@@ -21,7 +21,8 @@ struct CommandLine {
     QString text;
 };
 
-// Reads --database, --user, --password-file, --help and --version from
+// Reads --database, --user, --password-file, --charset (refused unless it
+// names a code page, db/CodePage.h), --help and --version from
 // arguments (arguments[0] is the program) and ISC_USER / ISC_PASSWORD from
 // environment. The options Qt's application object takes (-platform,
 // -style, -session and the like) are left to it. The password is never taken

@@ -25,6 +25,8 @@ class SettingsTest : public QObject {
 private slots:
     void parses_data();
     void parses();
+    void charsetOption_data();
+    void charsetOption();
     void helpListsTheOptions_data();
     void helpListsTheOptions();
 
@@ -194,6 +196,51 @@ void SettingsTest::parses()
     QTEST(QString::fromStdString(result.settings.password), "password");
 }
 
+void SettingsTest::charsetOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("charset");           // for Run: the setting
+    QTest::addColumn<QStringList>("messageParts");  // for Fail: each is in the message
+
+    const QStringList ok;
+    QTest::newRow("not given: chosen when connecting")
+        << QStringList{} << Action::Run << "" << ok;
+    QTest::newRow("Firebird's name") << QStringList{"--charset", "WIN1250"} << Action::Run
+                                     << "WIN1250" << ok;
+    QTest::newRow("in any letter case")
+        << QStringList{"--charset=iso8859_2"} << Action::Run << "iso8859_2" << ok;
+    QTest::newRow("a value that looks like Qt's option is the option's")
+        << QStringList{"--charset", "UTF8", "--user", "-style"} << Action::Run << "UTF8" << ok;
+    QTest::newRow("not Firebird's name")
+        << QStringList{"--charset", "UTF-8"} << Action::Fail << ""
+        << QStringList{"--charset", "Unknown character set 'UTF-8'", "WIN1250", "UTF8"};
+    QTest::newRow("empty") << QStringList{"--charset="} << Action::Fail << ""
+                           << QStringList{"Unknown character set ''"};
+    QTest::newRow("NONE is no code page")
+        << QStringList{"--charset", "none"} << Action::Fail << ""
+        << QStringList{"--charset", "NONE", "no code page"};
+    QTest::newRow("nor is OCTETS") << QStringList{"--charset", "OCTETS"} << Action::Fail << ""
+                                   << QStringList{"OCTETS", "no code page"};
+    QTest::newRow("missing value")
+        << QStringList{"--charset"} << Action::Fail << ""
+        << QStringList{"Missing value after '--charset'"};
+}
+
+void SettingsTest::charsetOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QStringList, messageParts);
+    arguments.prepend(QStringLiteral("lekerdez"));
+    const CommandLine result = parseCommandLine(arguments, QProcessEnvironment());
+    QCOMPARE(result.action, action);
+    for (const QString& part : messageParts)
+        QVERIFY2(result.text.contains(part), qPrintable(result.text));
+    if (action == Action::Run)
+        QTEST(QString::fromStdString(result.settings.characterSet), "charset");
+}
+
 void SettingsTest::helpListsTheOptions_data()
 {
     QTest::addColumn<QString>("option");
@@ -209,7 +256,7 @@ void SettingsTest::helpListsTheOptions()
     const CommandLine result = parseCommandLine({QStringLiteral("lekerdez"), option}, {});
     QCOMPARE(result.action, Action::Print);
     for (const char* listed : {"--database <name>", "--user <name>", "--password-file <file>",
-                               "--help", "--version", "ISC_PASSWORD"})
+                               "--charset <name>", "--help", "--version", "ISC_PASSWORD"})
         QVERIFY2(result.text.contains(QLatin1String(listed)), listed);
     QVERIFY(!result.text.contains(QLatin1String("--password ")));
 }

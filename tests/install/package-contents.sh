@@ -65,8 +65,8 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "no
 manual=$(MANWIDTH=200 man --local-file --no-hyphenation --no-justification \
   "$tree/usr/share/man/man1/lekerdez.1.gz" 2>&1 | col -b)
 grep -q "^lekerdez $version" <<<"$manual" || fail "the manual page's footer lacks the version"
-for topic in --database --user --password-file ISC_USER ISC_PASSWORD FIREBIRD_LOCK "chmod 600" \
-  "host/port:path" "embedded engine"; do
+for topic in --database --user --password-file --charset ISC_USER ISC_PASSWORD FIREBIRD_LOCK \
+  "chmod 600" "host/port:path" "embedded engine" "code page"; do
   grep -qF -- "$topic" <<<"$manual" || fail "the manual page does not mention $topic"
 done
 

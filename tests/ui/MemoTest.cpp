@@ -117,8 +117,10 @@ private slots:
 
     void init()
     {
+        // A UTF8 database, whose code page holds every character typed here
+        // in any session.
         database_ = std::make_unique<testsupport::ScratchDatabase>(
-            1, "NONE", "create table t (id integer, name varchar(20) character set utf8);");
+            1, "UTF8", "create table t (id integer, name varchar(20) character set utf8);");
         database_->isql(QStringLiteral("insert into t values (1, 'a\u00A0b');\n"
                                        "insert into t values (2, 'c\u2028d');\ncommit;")
                             .toStdString(),
