@@ -1,7 +1,9 @@
 /* The demo database's tables and rows: a small web shop. Dialect 1, read by
    isql-fb over a UTF8 connection (make-demo-db.sh creates the database and
    feeds this file after it). The default character set is WIN1250; the
-   product names are UTF8 so that they can hold what WIN1250 cannot (Ø, ½). */
+   product names are UTF8 so that they can hold what WIN1250 cannot (Ø, ½).
+   The legacy table REGI_PARTNEREK, of character set NONE, comes from
+   demo-db-legacy.sql. */
 
 CREATE TABLE VAROSOK (
   ID            INTEGER NOT NULL PRIMARY KEY,

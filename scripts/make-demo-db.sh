@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make-demo-db.sh PATH: creates the demo database at PATH (embedded engine,
 # SQL dialect 1, default character set WIN1250) from demo-db.sql beside
-# this script. Refuses to touch an existing file.
+# this script, and its legacy table from demo-db-legacy.sql. Refuses to
+# touch an existing file.
 set -euo pipefail
 unset ISC_USER ISC_PASSWORD
 
@@ -32,6 +33,16 @@ if ! {
 } | isql-fb -q -bail -sqldialect 1 -ch UTF8 >/dev/null 2>"$errors"; then
   cat "$errors" >&2
   echo "make-demo-db: could not create $path" >&2
+  exit 1
+fi
+# The legacy table's text as the bytes of code page 1250, stored unchanged
+# by a connection of character set NONE, as the Windows program stored them.
+legacy=$(mktemp)
+trap 'rm -f -- "$legacy"; cleanup' EXIT
+if ! iconv -f UTF-8 -t WINDOWS-1250 "$here/demo-db-legacy.sql" >"$legacy" \
+  || ! isql-fb -q -bail -sqldialect 1 -ch NONE -i "$legacy" "$path" >/dev/null 2>"$errors"; then
+  cat "$errors" >&2
+  echo "make-demo-db: could not fill the legacy table of $path" >&2
   exit 1
 fi
 created=""
