@@ -23,6 +23,7 @@ struct RowCodec::Column {
     int var;
     int charsetId;
     int characters;
+    bool bytePadded;  // CHAR of one byte per character: its length is in bytes
     int scale;
 };
 
@@ -138,10 +139,14 @@ std::size_t utf8Length(std::string_view text)
     return n;
 }
 
+// A CHAR of character set NONE is as many bytes long as it was declared
+// characters, also where the code page reads two bytes as one character: the
+// blanks taken off are put back as they were.
 FieldValue readChar(const Column& column, const std::byte* in)
 {
-    std::string text = decodeToUtf8(column.charsetId, getText(in));
-    const std::size_t length = utf8Length(text);
+    const std::string_view bytes = getText(in);
+    std::string text = decodeToUtf8(column.charsetId, bytes);
+    const std::size_t length = column.bytePadded ? bytes.size() : utf8Length(text);
     if (length < static_cast<std::size_t>(column.characters))
         text.append(static_cast<std::size_t>(column.characters) - length, ' ');
     return text;
@@ -235,7 +240,8 @@ RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
         const Converter* converter = converterFor(var, fields[i]);
         columns_.push_back(Column{converter, varIndex[i],
                                   textCharacterSet(fields[i].charsetId(), codePageId),
-                                  fields[i].size(), fields[i].scale()});
+                                  fields[i].size(), bytesPerCharacter(fields[i].charsetId()) == 1,
+                                  fields[i].scale()});
         maximum += packedMaximum(*converter, var);
     }
     scratch_.resize(maximum);
