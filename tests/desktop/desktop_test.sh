@@ -4,7 +4,7 @@
 # names as X properties, keys and clicks through the X server, text through
 # the clipboard, and what a screen reader hears through AT-SPI. CASE is one
 # of caption, error-box, fatal-box, enter-keys, window-keys, hungarian-pick,
-# no-locale, redo-keys, drag-drop, screen-reader, memory-limit,
+# no-locale, redo-keys, drag-drop, screen-reader, legacy-text, memory-limit,
 # no-session-bus, signal-during-statement, signal-during-statement-server,
 # second-signal-during-statement.
 set -euo pipefail
@@ -502,6 +502,39 @@ screen-reader)
   keys Tab Return
   reader error-box
   keys Return
+  ;;
+legacy-text)
+  # A database of character set NONE whose column holds the code page 1250
+  # bytes of a Hungarian town, as a Windows program stored them: a Hungarian
+  # session showed and picked "Õriszentpéter" (the bytes read as UTF-8, else
+  # Latin-1), and a value typed here was stored in UTF-8, which found no
+  # legacy row.
+  # isql-fb reads a file of those bytes as they are (its line editor, on
+  # standard input, drops what is not UTF-8).
+  db=$work/regi.fdb
+  printf "create database '%s' default character set NONE;\n%s\n" "$db" \
+    "create table h (id integer, varos varchar(30)); commit; insert into h values (7, 'Őriszentpéter'); commit;" \
+    | iconv -f UTF-8 -t WINDOWS-1250 >"$work/regi.sql"
+  LANG=C.UTF-8 isql-fb -q -sqldialect 1 -ch NONE -i "$work/regi.sql" >"$work/isql.log" 2>&1 \
+    || { cat "$work/isql.log" >&2; fail "isql-fb could not make the database"; }
+  stored=$(LANG=C.UTF-8 isql-fb -q "$db" <<<"set list on; select cast(varos as varchar(30) character set octets) b from h;")
+  [[ $stored == *D57269737A656E7470E9746572* ]] || fail "isql-fb stored '$stored'"
+  start_private_bus
+  start hu_HU.UTF-8 --database "$db"
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100  # the editor
+  keys ctrl+a
+  xdotool type --delay 20 'select varos from h'
+  keys Tab Return
+  reader cell VAROS Őriszentpéter
+  click_into "$form" 640 100
+  keys ctrl+a
+  xdotool type --delay 20 'select id from h where varos ='
+  xdotool mousemove --window "$form" 60 46 click --repeat 2 --delay 80 1  # the picked town
+  expect_editor $'select id from h where varos =\nŐriszentpéter'
+  click_into "$form" 640 100
+  keys ctrl+End Home apostrophe End apostrophe Tab Return
+  reader cell ID 7
   ;;
 no-locale)
   # With no locale the client library refused a path with Hungarian letters

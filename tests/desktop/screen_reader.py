@@ -7,6 +7,9 @@ calls it on a private session bus. STEP is one of:
                  the navigator's buttons have their names
   after-run      the log holds the statement that ran, the grid's first cell
                  its value under its column title
+  cell TITLE VALUE
+                 the grid's first cell reads VALUE under the column title
+                 TITLE
   error-box      the error box reads the database's message
   box-text       prints the text of the error box, a label a line; nothing
                  while there is none
@@ -105,23 +108,27 @@ def start(app):
         fail('the navigator\'s buttons have hints %r' % hints)
 
 
-def after_run(app, statement='select osszeg from szamla'):
-    log = only(app, 'text', 'Eseménynapló')
-    eventually(lambda: None if text_of(log) == '\n' + statement
-               else 'the log reads %r' % text_of(log))
+def first_cell(app, title_text, value):
     grid = only(app, 'table').queryTable()
 
-    def first_cell():
+    def heard():
         if grid.nRows < 1 or grid.nColumns < 1:
             return 'the grid has %d rows, %d columns' % (grid.nRows, grid.nColumns)
         title = grid.getColumnHeader(0)
         cell = grid.getAccessibleAt(0, 0)
-        heard = (title.name if title else None, grid.getColumnDescription(0),
-                 cell.getRoleName(), cell.name)
-        if heard != ('OSSZEG', 'OSSZEG', 'table cell', '123,45'):
-            return 'the grid\'s first cell reads %r' % (heard,)
+        said = (title.name if title else None, grid.getColumnDescription(0),
+                cell.getRoleName(), cell.name)
+        if said != (title_text, title_text, 'table cell', value):
+            return 'the grid\'s first cell reads %r' % (said,)
         return None
-    eventually(first_cell)
+    eventually(heard)
+
+
+def after_run(app, statement='select osszeg from szamla'):
+    log = only(app, 'text', 'Eseménynapló')
+    eventually(lambda: None if text_of(log) == '\n' + statement
+               else 'the log reads %r' % text_of(log))
+    first_cell(app, 'OSSZEG', '123,45')
 
 
 def error_box(app):
@@ -161,6 +168,8 @@ def main():
         start(app)
     elif step == 'after-run':
         after_run(app)
+    elif step == 'cell':
+        first_cell(app, sys.argv[2], sys.argv[3])
     elif step == 'error-box':
         error_box(app)
     elif step == 'box-text':
