@@ -91,8 +91,8 @@ QStringList withoutToolkitOptions(const QStringList& arguments)
         }
         const QString name = optionName(argument);
         const bool valueFollows = !argument.contains(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--"))
-            && kOptionsWithValue.contains(name) && valueFollows) {
+        if (argument.startsWith(QLatin1String("--")) && kOptionsWithValue.contains(name)
+            && valueFollows) {
             kept += arguments.mid(i, 2);
             ++i;
         } else if (kToolkitOptionsWithValue.contains(name)) {

@@ -238,10 +238,9 @@ RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const XSQLVAR& var = output.var(varIndex[i]);
         const Converter* converter = converterFor(var, fields[i]);
-        columns_.push_back(Column{converter, varIndex[i],
-                                  textCharacterSet(fields[i].charsetId(), codePageId),
-                                  fields[i].size(), bytesPerCharacter(fields[i].charsetId()) == 1,
-                                  fields[i].scale()});
+        columns_.push_back(Column{
+            converter, varIndex[i], textCharacterSet(fields[i].charsetId(), codePageId),
+            fields[i].size(), bytesPerCharacter(fields[i].charsetId()) == 1, fields[i].scale()});
         maximum += packedMaximum(*converter, var);
     }
     scratch_.resize(maximum);

@@ -204,10 +204,9 @@ void SettingsTest::charsetOption_data()
     QTest::addColumn<QStringList>("messageParts");  // for Fail: each is in the message
 
     const QStringList ok;
-    QTest::newRow("not given: chosen when connecting")
-        << QStringList{} << Action::Run << "" << ok;
-    QTest::newRow("Firebird's name") << QStringList{"--charset", "WIN1250"} << Action::Run
-                                     << "WIN1250" << ok;
+    QTest::newRow("not given: chosen when connecting") << QStringList{} << Action::Run << "" << ok;
+    QTest::newRow("Firebird's name")
+        << QStringList{"--charset", "WIN1250"} << Action::Run << "WIN1250" << ok;
     QTest::newRow("in any letter case")
         << QStringList{"--charset=iso8859_2"} << Action::Run << "iso8859_2" << ok;
     QTest::newRow("a value that looks like Qt's option is the option's")
@@ -217,14 +216,12 @@ void SettingsTest::charsetOption_data()
         << QStringList{"--charset", "Unknown character set 'UTF-8'", "WIN1250", "UTF8"};
     QTest::newRow("empty") << QStringList{"--charset="} << Action::Fail << ""
                            << QStringList{"Unknown character set ''"};
-    QTest::newRow("NONE is no code page")
-        << QStringList{"--charset", "none"} << Action::Fail << ""
-        << QStringList{"--charset", "NONE", "no code page"};
+    QTest::newRow("NONE is no code page") << QStringList{"--charset", "none"} << Action::Fail << ""
+                                          << QStringList{"--charset", "NONE", "no code page"};
     QTest::newRow("nor is OCTETS") << QStringList{"--charset", "OCTETS"} << Action::Fail << ""
                                    << QStringList{"OCTETS", "no code page"};
-    QTest::newRow("missing value")
-        << QStringList{"--charset"} << Action::Fail << ""
-        << QStringList{"Missing value after '--charset'"};
+    QTest::newRow("missing value") << QStringList{"--charset"} << Action::Fail << ""
+                                   << QStringList{"Missing value after '--charset'"};
 }
 
 void SettingsTest::charsetOption()

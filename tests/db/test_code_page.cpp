@@ -14,18 +14,42 @@ namespace {
 TEST(CodePage, DesktopCodePageOfTheSessionsLanguage)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"hu_HU.UTF-8", "WIN1250"},  {"hu_HU", "WIN1250"},       {"hu_HU.ISO-8859-2", "WIN1250"},
-        {"cs_CZ.UTF-8", "WIN1250"},  {"pl_PL.UTF-8", "WIN1250"}, {"sk_SK.UTF-8", "WIN1250"},
-        {"sl_SI.UTF-8", "WIN1250"},  {"hr_HR.UTF-8", "WIN1250"}, {"ro_RO.UTF-8", "WIN1250"},
-        {"de_DE.UTF-8", "WIN1252"},  {"de_AT@euro", "WIN1252"},  {"en_US.UTF-8", "WIN1252"},
-        {"fr_FR.UTF-8", "WIN1252"},  {"fi_FI.UTF-8", "WIN1252"}, {"ru_RU.UTF-8", "WIN1251"},
-        {"uk_UA.UTF-8", "WIN1251"},  {"bg_BG.UTF-8", "WIN1251"}, {"sr_RS.UTF-8", "WIN1251"},
-        {"sr_RS@latin", "WIN1250"},  {"el_GR.UTF-8", "WIN1253"}, {"tr_TR.UTF-8", "WIN1254"},
-        {"he_IL.UTF-8", "WIN1255"},  {"ar_EG.UTF-8", "WIN1256"}, {"et_EE.UTF-8", "WIN1257"},
-        {"lt_LT.UTF-8", "WIN1257"},  {"vi_VN.UTF-8", "WIN1258"}, {"th_TH.UTF-8", "TIS620"},
-        {"ja_JP.UTF-8", "SJIS_0208"}, {"ko_KR.UTF-8", "KSC_5601"}, {"zh_CN.UTF-8", "GBK"},
-        {"zh_TW.UTF-8", "BIG_5"},    {"C.UTF-8", "UTF8"},        {"C", "UTF8"},
-        {"POSIX", "UTF8"},           {"", "UTF8"},               {"eo.UTF-8", "UTF8"},
+        {"hu_HU.UTF-8", "WIN1250"},
+        {"hu_HU", "WIN1250"},
+        {"hu_HU.ISO-8859-2", "WIN1250"},
+        {"cs_CZ.UTF-8", "WIN1250"},
+        {"pl_PL.UTF-8", "WIN1250"},
+        {"sk_SK.UTF-8", "WIN1250"},
+        {"sl_SI.UTF-8", "WIN1250"},
+        {"hr_HR.UTF-8", "WIN1250"},
+        {"ro_RO.UTF-8", "WIN1250"},
+        {"de_DE.UTF-8", "WIN1252"},
+        {"de_AT@euro", "WIN1252"},
+        {"en_US.UTF-8", "WIN1252"},
+        {"fr_FR.UTF-8", "WIN1252"},
+        {"fi_FI.UTF-8", "WIN1252"},
+        {"ru_RU.UTF-8", "WIN1251"},
+        {"uk_UA.UTF-8", "WIN1251"},
+        {"bg_BG.UTF-8", "WIN1251"},
+        {"sr_RS.UTF-8", "WIN1251"},
+        {"sr_RS@latin", "WIN1250"},
+        {"el_GR.UTF-8", "WIN1253"},
+        {"tr_TR.UTF-8", "WIN1254"},
+        {"he_IL.UTF-8", "WIN1255"},
+        {"ar_EG.UTF-8", "WIN1256"},
+        {"et_EE.UTF-8", "WIN1257"},
+        {"lt_LT.UTF-8", "WIN1257"},
+        {"vi_VN.UTF-8", "WIN1258"},
+        {"th_TH.UTF-8", "TIS620"},
+        {"ja_JP.UTF-8", "SJIS_0208"},
+        {"ko_KR.UTF-8", "KSC_5601"},
+        {"zh_CN.UTF-8", "GBK"},
+        {"zh_TW.UTF-8", "BIG_5"},
+        {"C.UTF-8", "UTF8"},
+        {"C", "UTF8"},
+        {"POSIX", "UTF8"},
+        {"", "UTF8"},
+        {"eo.UTF-8", "UTF8"},
         {"huHU", "UTF8"},
     };
     for (const auto& [locale, codePage] : cases)
@@ -71,17 +95,17 @@ TEST(CodePage, ChosenByTheRule)
         const char* chosen;
     };
     const Case cases[] = {
-        {"", "WIN1250", "UTF8", "WIN1250"},           // the database's own
-        {"", "ISO8859_2", "WIN1250", "ISO8859_2"},    // ... over the session's
-        {"", "UTF8", "WIN1250", "UTF8"},              //
-        {"", "NONE", "WIN1250", "WIN1250"},           // a NONE database: the session's
-        {"", "NONE", "UTF8", "UTF8"},                 //
-        {"", "OCTETS", "WIN1252", "WIN1252"},         // bytes of no code page either
-        {"", "", "WIN1250", "WIN1250"},               // none read
-        {"", "NONE", "", "UTF8"},                     // no session code page
-        {"win1250", "UTF8", "UTF8", "WIN1250"},       // named: over everything
-        {"ISO8859_2", "NONE", "WIN1250", "ISO8859_2"}, //
-        {"utf8", "WIN1250", "WIN1250", "UTF8"},       //
+        {"", "WIN1250", "UTF8", "WIN1250"},             // the database's own
+        {"", "ISO8859_2", "WIN1250", "ISO8859_2"},      // ... over the session's
+        {"", "UTF8", "WIN1250", "UTF8"},                //
+        {"", "NONE", "WIN1250", "WIN1250"},             // a NONE database: the session's
+        {"", "NONE", "UTF8", "UTF8"},                   //
+        {"", "OCTETS", "WIN1252", "WIN1252"},           // bytes of no code page either
+        {"", "", "WIN1250", "WIN1250"},                 // none read
+        {"", "NONE", "", "UTF8"},                       // no session code page
+        {"win1250", "UTF8", "UTF8", "WIN1250"},         // named: over everything
+        {"ISO8859_2", "NONE", "WIN1250", "ISO8859_2"},  //
+        {"utf8", "WIN1250", "WIN1250", "UTF8"},         //
     };
     for (const Case& c : cases)
         EXPECT_EQ(db::chooseCodePage(c.named, c.databaseDefault, c.session), c.chosen)

@@ -34,7 +34,8 @@ TEST(DemoDatabase, LegacyTableHoldsCodePage1250BytesReadAsHungarian)
         " on r.rdb$field_source = f.rdb$field_name join rdb$character_sets s"
         " on s.rdb$character_set_id = f.rdb$character_set_id"
         " where r.rdb$relation_name = 'REGI_PARTNEREK' and r.rdb$field_name = 'VAROS';\n");
-    EXPECT_NE(stored.find("D57269737A656E7470E9746572"), std::string::npos) << stored;  // Őriszentpéter
+    EXPECT_NE(stored.find("D57269737A656E7470E9746572"), std::string::npos)
+        << stored;  // Őriszentpéter
     EXPECT_NE(stored.find("537AE16C6CED74F33B2066697A6574E97320333020"), std::string::npos)
         << stored;  // Szállító; fizetés 30
     EXPECT_NE(stored.find("C17276ED7A74FB72F52054FC6BF672"), std::string::npos)

@@ -191,8 +191,7 @@ std::string expectedCodePage(const RoundTrip& c)
     return hungarianSession() ? "WIN1250" : "UTF8";
 }
 
-std::string firstValue(db::TIBQuery& query, db::TIBTransaction& transaction,
-                       const std::string& sql)
+std::string firstValue(db::TIBQuery& query, db::TIBTransaction& transaction, const std::string& sql)
 {
     db::runStatement(query, transaction, {sql});
     EXPECT_EQ(query.fetchedRowCount(), 1) << sql;
@@ -228,9 +227,9 @@ class TextRoundTrip : public testing::TestWithParam<RoundTrip> {};
 TEST_P(TextRoundTrip, TypedTextStoredReadAndFoundAsTyped)
 {
     const RoundTrip& c = GetParam();
-    const std::unique_ptr<Site> site = c.server
-                                           ? std::unique_ptr<Site>(new ServerSite(c.databaseCharset))
-                                           : std::unique_ptr<Site>(new EmbeddedSite(c.databaseCharset));
+    const std::unique_ptr<Site> site =
+        c.server ? std::unique_ptr<Site>(new ServerSite(c.databaseCharset))
+                 : std::unique_ptr<Site>(new EmbeddedSite(c.databaseCharset));
     const std::string codePage = expectedCodePage(c);
     const bool declaredColumnInCodePage =
         std::string(c.databaseCharset) == "NONE" || codePage == c.databaseCharset;
@@ -251,8 +250,8 @@ TEST_P(TextRoundTrip, TypedTextStoredReadAndFoundAsTyped)
                 + (declaredColumnInCodePage ? ", " + quoted(text) : "") + ")";
             if (!bytes) {
                 // Refused before it is sent, naming the character.
-                for (const std::string& sql : {"select " + quoted(text) + " from rdb$database",
-                                               insert}) {
+                for (const std::string& sql :
+                     {"select " + quoted(text) + " from rdb$database", insert}) {
                     try {
                         db::runStatement(q, t, {sql});
                         ADD_FAILURE() << "sent: " << sql;
