@@ -45,9 +45,8 @@ void TIBDatabase::open()
     if (LoginPrompt)
         throw EIBClientError("No login prompt is available: give the user name and password "
                              "in Params");
-    if (const std::string refusal = codePageRefusal(CharacterSet);
-        !CharacterSet.empty() && !refusal.empty())
-        throw EIBClientError(refusal);
+    if (!CharacterSet.empty() && !codePageRefusal(CharacterSet).empty())
+        throw EIBClientError(codePageRefusal(CharacterSet));
     const std::string dpb = databaseParameterBlock(Params);
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),

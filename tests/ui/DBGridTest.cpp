@@ -131,7 +131,9 @@ void DBGridTest::cellsShowTheSessionsText_data()
     row("date", 5, "2024. 03. 05.", "5 Mar 2024");
     row("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
     row("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
-    row("char", 8, "Győr  ", "Győr  ");
+    // A CHAR(6) of character set NONE is six bytes; in the UTF8 database's
+    // code page "Győr" takes five, so the server leaves one blank.
+    row("char", 8, "Győr ", "Győr ");
     row("NULL", 9, "", "");
 }
 
