@@ -15,7 +15,7 @@ struct LanguageCodePage {
 
 // The ANSI code page that Windows gives each language's desktops, by
 // Firebird's name for it; the East Asian ones by the Firebird set nearest
-// to the Windows code page (932, 949, 936).
+// to the Windows code page (932, 949, 936, 950).
 constexpr LanguageCodePage kLanguages[] = {
     {"bs", "WIN1250"},  {"cs", "WIN1250"},   {"dsb", "WIN1250"}, {"hr", "WIN1250"},
     {"hsb", "WIN1250"}, {"hu", "WIN1250"},   {"pl", "WIN1250"},  {"ro", "WIN1250"},
