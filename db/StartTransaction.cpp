@@ -23,4 +23,26 @@ void startTransaction(isc_tr_handle* transaction, isc_db_handle database, std::s
     check(status, "isc_start_multiple");
 }
 
+void commitTransaction(isc_tr_handle* transaction)
+{
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().commit_transaction(status, transaction);
+    check(status, "isc_commit_transaction");
+}
+
+void rollbackTransaction(isc_tr_handle* transaction)
+{
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().rollback_transaction(status, transaction);
+    check(status, "isc_rollback_transaction");
+}
+
+void abandonTransaction(isc_tr_handle* transaction) noexcept
+{
+    if (*transaction == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().rollback_transaction(status, transaction);
+}
+
 }  // namespace db
