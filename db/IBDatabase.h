@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include "Registry.h"
+
 namespace db {
 
 class TIBTransaction;
@@ -70,8 +72,8 @@ private:
     bool released_ = false;
     int dbSQLDialect_ = 1;
     std::string defaultCharset_ = "NONE";
-    std::vector<TIBTransaction*> transactions_;
-    std::vector<TIBQuery*> queries_;
+    Registry<TIBTransaction> transactions_;
+    Registry<TIBQuery> queries_;
 };
 
 }  // namespace db
