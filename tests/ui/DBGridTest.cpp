@@ -262,9 +262,15 @@ void DBGridTest::rowKeysMoveTheQuery()
     QueryFixture f;
     Shown s(f.query);
     f.run(numbered(200) + kThreeColumns);
+    // A page is as many rows as the viewport shows whole, counted on screen
+    // from the top, where the grid stands after the run.
+    int page = 0;
+    while (page < s.source.rowCount()
+           && s.grid.visualRect(s.source.index(page, 1)).bottom() < s.grid.viewport()->height())
+        ++page;
+    QVERIFY2(page > 1 && page < s.source.rowCount(), qPrintable(QString::number(page)));
     f.query.moveTo(start);
     QTest::keyClick(&s.grid, Qt::Key_Right);
-    const int page = s.grid.viewport()->height() / s.grid.verticalHeader()->defaultSectionSize();
     const int row = expected == "page"    ? start + page
                     : expected == "-page" ? start - page
                                           : expected.toInt();
