@@ -117,22 +117,17 @@ const std::string kValuesOfEachKind =
 // shows, each text by hand: Hungarian, then C.
 void DBGridTest::cellsShowTheSessionsText_data()
 {
-    QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("inHungarian");
-    QTest::addColumn<QString>("inC");
-    auto row = [](const char* name, int column, const char* hu, const char* c) {
-        QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
-    };
-    row("double", 0, "123,45", "123.45");
-    row("float", 1, "-0,200000002980232", "-0.200000002980232");
-    row("double, scientific", 2, "1E-7", "1E-7");
-    row("numeric(9,2)", 3, "-1234,5", "-1234.5");
-    row("integer", 4, "123456", "123456");
-    row("date", 5, "2024. 03. 05.", "5 Mar 2024");
-    row("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
-    row("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
-    row("char", 8, "Győr  ", "Győr  ");
-    row("NULL", 9, "", "");
+    addSessionColumns();
+    sessionRow("double", 0, "123,45", "123.45");
+    sessionRow("float", 1, "-0,200000002980232", "-0.200000002980232");
+    sessionRow("double, scientific", 2, "1E-7", "1E-7");
+    sessionRow("numeric(9,2)", 3, "-1234,5", "-1234.5");
+    sessionRow("integer", 4, "123456", "123456");
+    sessionRow("date", 5, "2024. 03. 05.", "5 Mar 2024");
+    sessionRow("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
+    sessionRow("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
+    sessionRow("char", 8, "Győr  ", "Győr  ");
+    sessionRow("NULL", 9, "", "");
 }
 
 void DBGridTest::cellsShowTheSessionsText()
