@@ -19,6 +19,7 @@
 #include "SessionLocale.h"
 #include "WindowKit.h"
 #include "ui/DBGrid.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
 class DBGridTest : public QObject {
@@ -59,6 +60,8 @@ struct Shown {
     {
         source.setDataSet(&query);
         grid.setDataSource(&source);
+        // A failed fetch is shown as the window shows it.
+        QObject::connect(&source, &TDataSource::fetchFailed, &source, showFailure);
         grid.resize(497, 225);
         grid.show();
         grid.activateWindow();
