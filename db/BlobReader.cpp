@@ -3,6 +3,7 @@
 #include "ClientLibrary.h"
 #include "Errors.h"
 #include "InfoReply.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {

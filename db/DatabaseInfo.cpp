@@ -9,6 +9,7 @@
 #include "InfoReply.h"
 #include "StartTransaction.h"
 #include "Statement.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {

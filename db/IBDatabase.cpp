@@ -9,6 +9,7 @@
 #include "IBTransaction.h"
 #include "ParameterBlocks.h"
 #include "RunningStatement.h"
+#include "StatusVector.h"
 
 namespace db {
 

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "InfoReply.h"
 #include "RunningStatement.h"
+#include "StatusVector.h"
 
 namespace db {
 
