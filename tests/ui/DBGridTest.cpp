@@ -17,9 +17,9 @@
 #include "QueryFixture.h"
 #include "ScratchDatabase.h"
 #include "SessionLocale.h"
+#include "ShownControl.h"
 #include "WindowKit.h"
 #include "ui/DBGrid.h"
-#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
 class DBGridTest : public QObject {
@@ -52,22 +52,10 @@ private slots:
 
 namespace {
 
-// A shown grid on the fixture's query.
-struct Shown {
-    TDataSource source;
-    TDBGrid grid;
-    explicit Shown(db::TIBQuery& query)
-    {
-        source.setDataSet(&query);
-        grid.setDataSource(&source);
-        // A failed fetch is shown as the window shows it.
-        QObject::connect(&source, &TDataSource::fetchFailed, &source, showFailure);
-        grid.resize(497, 225);
-        grid.show();
-        grid.activateWindow();
-        grid.setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    }
+// A shown grid with the focus on the fixture's query.
+struct Shown : ShownControl<TDBGrid> {
+    TDBGrid& grid = control;
+    explicit Shown(db::TIBQuery& query) : ShownControl(query, {497, 225}, true) {}
     QPoint cellCenter(int row, int column) const
     {
         return grid.visualRect(source.index(row, column)).center();

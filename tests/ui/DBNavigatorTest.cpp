@@ -5,9 +5,9 @@
 
 #include "BoxCatcher.h"
 #include "QueryFixture.h"
+#include "ShownControl.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
-#include "ui/ErrorBox.h"
 
 class DBNavigatorTest : public QObject {
     Q_OBJECT
@@ -22,20 +22,10 @@ namespace {
 
 using Kind = TDBNavigator::Kind;
 
-// The navigator on a data source over the query, shown at the window's size.
-struct Shown {
-    TDataSource source;
-    TDBNavigator nav;
-    explicit Shown(db::TIBQuery& query)
-    {
-        source.setDataSet(&query);
-        nav.setDataSource(&source);
-        // A failed fetch is shown as the window shows it.
-        QObject::connect(&source, &TDataSource::fetchFailed, &source, showFailure);
-        nav.resize(468, 25);
-        nav.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&nav));
-    }
+// The navigator on the fixture's query; it takes no focus.
+struct Shown : ShownControl<TDBNavigator> {
+    TDBNavigator& nav = control;
+    explicit Shown(db::TIBQuery& query) : ShownControl(query, {468, 25}, false) {}
 };
 
 }  // namespace
