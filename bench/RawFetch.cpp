@@ -7,6 +7,7 @@
 #include "db/ClientLibrary.h"
 #include "db/Errors.h"
 #include "db/StartTransaction.h"
+#include "db/StatusVector.h"
 
 namespace bench {
 namespace {

@@ -2,6 +2,8 @@
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "InfoReply.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {
@@ -34,10 +36,8 @@ public:
         ISC_STATUS_ARRAY status{};
         api_.blob_info(status, &handle_, sizeof items, items, sizeof reply, reply);
         check(status, "isc_blob_info");
-        if (reply[0] != isc_info_blob_total_length)
-            return 0;
-        const short length = static_cast<short>(api_.vax_integer(reply + 1, 2));
-        return static_cast<std::size_t>(api_.vax_integer(reply + 3, length));
+        return static_cast<std::size_t>(
+            InfoReply(reply).integer(isc_info_blob_total_length).value_or(0));
     }
 
     // Appends the next piece to out; false at the end of the blob.

@@ -1,11 +1,15 @@
 #include "DatabaseInfo.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "InfoReply.h"
 #include "StartTransaction.h"
 #include "Statement.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {
@@ -13,32 +17,20 @@ namespace {
 // Owns a read-only transaction; rolls it back unless committed.
 class ReadOnlyTransaction {
 public:
-    explicit ReadOnlyTransaction(isc_db_handle database) : api_(ClientLibrary::api())
+    explicit ReadOnlyTransaction(isc_db_handle database)
     {
         static constexpr char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                        isc_tpb_rec_version};
         startTransaction(&handle_, database, std::string_view(tpb, sizeof tpb));
     }
-    ~ReadOnlyTransaction()
-    {
-        if (handle_ == 0)
-            return;
-        ISC_STATUS_ARRAY status{};
-        api_.rollback_transaction(status, &handle_);
-    }
+    ~ReadOnlyTransaction() { abandonTransaction(&handle_); }
     ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
     ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
 
     isc_tr_handle* handle() { return &handle_; }
-    void commit()
-    {
-        ISC_STATUS_ARRAY status{};
-        api_.commit_transaction(status, &handle_);
-        check(status, "isc_commit_transaction");
-    }
+    void commit() { commitTransaction(&handle_); }
 
 private:
-    const ClientApi& api_;
     isc_tr_handle handle_ = 0;
 };
 
@@ -52,13 +44,11 @@ std::string firstColumnText(const XSQLVAR& var)
     return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
-using InfoReply = std::array<char, 64>;
-
 // The server's reply to a request for one item about the database.
-InfoReply askDatabase(isc_db_handle database, char item)
+std::array<char, 64> askDatabase(isc_db_handle database, char item)
 {
     const char items[] = {item, isc_info_end};
-    InfoReply reply{};
+    std::array<char, 64> reply{};
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().database_info(status, &database, sizeof items, items, reply.size(),
                                        reply.data());
@@ -78,32 +68,20 @@ std::string trimmed(const std::string& text)
 
 int readDatabaseDialect(isc_db_handle database)
 {
-    const ClientApi& api = ClientLibrary::api();
-    const InfoReply reply = askDatabase(database, isc_info_db_sql_dialect);
-    for (const char* p = reply.data(); p < reply.data() + reply.size() && *p != isc_info_end;) {
-        const char item = *p;
-        const short length = static_cast<short>(api.vax_integer(p + 1, 2));
-        if (item == isc_info_db_sql_dialect)
-            return static_cast<int>(api.vax_integer(p + 3, length));
-        if (item == isc_info_truncated)
-            break;
-        p += 3 + length;
-    }
-    return 1;
+    const auto reply = askDatabase(database, isc_info_db_sql_dialect);
+    return static_cast<int>(InfoReply(reply).integer(isc_info_db_sql_dialect).value_or(1));
 }
 
-// The reply lists pairs of implementation and class after their count.
+// The data is a count, then that many pairs of implementation and class.
 bool readThroughServer(isc_db_handle database)
 {
-    const ClientApi& api = ClientLibrary::api();
-    const InfoReply reply = askDatabase(database, isc_info_implementation);
-    if (reply[0] != isc_info_implementation)
+    const auto reply = askDatabase(database, isc_info_implementation);
+    const std::optional<std::string_view> data = InfoReply(reply).data(isc_info_implementation);
+    if (!data || data->empty())
         return false;
-    const short length = static_cast<short>(api.vax_integer(reply.data() + 1, 2));
-    const int count = static_cast<unsigned char>(reply[3]);
-    for (int i = 0;
-         i < count && 5 + 2 * i < 3 + length && 5 + 2 * i < static_cast<int>(reply.size()); ++i) {
-        if (reply[5 + 2 * i] == isc_info_db_class_rem_int)
+    const auto count = static_cast<std::size_t>(static_cast<unsigned char>(data->front()));
+    for (std::size_t i = 0; i < count && 2 + 2 * i < data->size(); ++i) {
+        if ((*data)[2 + 2 * i] == isc_info_db_class_rem_int)
             return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
-// The exception family of the database layer and the one place where a
-// client-library status vector becomes an exception.
+// The exception family of the database layer, and which of the client
+// library's error codes mean a lost connection. A status vector becomes one
+// of these in StatusVector.h.
 
 #include <stdexcept>
 #include <string>
@@ -43,11 +44,6 @@ private:
     long ibErrorCode_;
     std::string operation_;
 };
-
-// Throws EIBInterBaseError when the status vector reports an error; does
-// nothing on success or on a warning-only vector. The message is the
-// client library's lines joined by CR LF, with a final "." removed.
-void check(const ISC_STATUS* status, const char* operation);
 
 // True for the primary error codes that mean the connection is gone for
 // good (network failures and shutdowns): the server has ended or will end

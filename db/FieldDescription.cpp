@@ -47,10 +47,10 @@ std::optional<TField> describeField(const XSQLVAR& var)
     case SQL_INT64:
         return TField(std::move(name), integerType(sqlType, var.sqlscale),
                       var.sqlscale < 0 ? var.sqlscale : 0, var.sqllen, 0);
-    // A dialect-1 NUMERIC above 9 digits is a DOUBLE that still reports its
-    // scale; the value is already scaled, so the scale is not kept.
     case SQL_FLOAT:
         return TField(std::move(name), FieldType::Float, 0, var.sqllen, 0);
+    // A dialect-1 NUMERIC above 9 digits is a DOUBLE that still reports its
+    // scale; the value is already scaled, so the scale is not kept.
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
         return TField(std::move(name), FieldType::Double, 0, var.sqllen, 0);
@@ -75,7 +75,9 @@ std::optional<TField> describeField(const XSQLVAR& var)
         return TField(std::move(name), FieldType::Blob, 0, 8, 0);
     case SQL_ARRAY:
         return std::nullopt;
-    default:  // SQL_NULL: a bare NULL literal, shown as an empty text
+    // A bare NULL literal comes back as CHAR; here are only the types the
+    // layer does not read, shown as an empty text.
+    default:
         return TField(std::move(name), FieldType::VarChar, 0, 0, 0);
     }
 }

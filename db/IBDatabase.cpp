@@ -1,6 +1,5 @@
 #include "IBDatabase.h"
 
-#include <algorithm>
 #include <climits>
 
 #include "Charset.h"
@@ -12,6 +11,7 @@
 #include "IBTransaction.h"
 #include "ParameterBlocks.h"
 #include "RunningStatement.h"
+#include "StatusVector.h"
 
 namespace db {
 
@@ -20,17 +20,17 @@ TIBDatabase::TIBDatabase() { ClientLibrary::api(); }
 TIBDatabase::~TIBDatabase()
 {
     if (connected()) {
-        for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+        for (TIBQuery* query : queries_.members())
             query->unprepare();
-        for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+        for (TIBTransaction* t : transactions_.members())
             t->rollBackOrForget();
         forgetAttachment(handle_);
         ISC_STATUS_ARRAY status{};
         ClientLibrary::api().detach_database(status, &handle_);
     }
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+    for (TIBQuery* query : queries_.members())
         query->setDatabase(nullptr);
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+    for (TIBTransaction* t : transactions_.members())
         t->setDefaultDatabase(nullptr);
 }
 
@@ -72,9 +72,9 @@ void TIBDatabase::close()
 {
     if (!connected())
         return;
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+    for (TIBTransaction* t : transactions_.members())
         t->endByForce();
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) {
+    for (TIBQuery* query : queries_.members()) {
         query->close();
         query->unprepare();
     }
@@ -88,9 +88,9 @@ void TIBDatabase::close()
 void TIBDatabase::releaseConnection()
 {
     released_ = true;
-    for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions_))
+    for (TIBTransaction* t : transactions_.members())
         t->forgetHandle();
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+    for (TIBQuery* query : queries_.members())
         query->unprepare();
     forgetAttachment(handle_);
     ISC_STATUS_ARRAY status{};
@@ -98,20 +98,12 @@ void TIBDatabase::releaseConnection()
     handle_ = 0;
 }
 
-void TIBDatabase::attachTransaction(TIBTransaction* t)
-{
-    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())
-        transactions_.push_back(t);
-}
+void TIBDatabase::attachTransaction(TIBTransaction* t) { transactions_.add(t); }
 
-void TIBDatabase::detachTransaction(TIBTransaction* t) { std::erase(transactions_, t); }
+void TIBDatabase::detachTransaction(TIBTransaction* t) { transactions_.remove(t); }
 
-void TIBDatabase::attachQuery(TIBQuery* q)
-{
-    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end())
-        queries_.push_back(q);
-}
+void TIBDatabase::attachQuery(TIBQuery* q) { queries_.add(q); }
 
-void TIBDatabase::detachQuery(TIBQuery* q) { std::erase(queries_, q); }
+void TIBDatabase::detachQuery(TIBQuery* q) { queries_.remove(q); }
 
 }  // namespace db

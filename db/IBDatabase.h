@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include "Charset.h"
+#include "Registry.h"
 
 namespace db {
 
@@ -86,8 +87,8 @@ private:
     std::string defaultCharset_ = "NONE";
     std::string codePage_ = "UTF8";
     int codePageId_ = charset::kUtf8;
-    std::vector<TIBTransaction*> transactions_;
-    std::vector<TIBQuery*> queries_;
+    Registry<TIBTransaction> transactions_;
+    Registry<TIBQuery> queries_;
 };
 
 }  // namespace db

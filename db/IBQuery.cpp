@@ -32,7 +32,7 @@ public:
 template <class Call>
 void TIBQuery::notify(Call call)
 {
-    for (TIBQueryListener* listener : std::vector<TIBQueryListener*>(listeners_))
+    for (TIBQueryListener* listener : listeners_.members())
         call(*listener);
 }
 
@@ -223,7 +223,7 @@ int TIBQuery::fetchRows(int count)
     const int first = fetchedRowCount();
     Statement& statement = *impl_->statement;
     std::size_t bytesPerRowElsewhere = 0;
-    for (const TIBQueryListener* listener : listeners_)
+    for (const TIBQueryListener* listener : listeners_.members())
         bytesPerRowElsewhere += listener->bytesPerRow();
     int got = 0;
     auto announce = [&] {
@@ -387,12 +387,8 @@ BlobText TIBQuery::blobText(int column, const BlobId& blob) const
     return {std::move(content), latin1};
 }
 
-void TIBQuery::addListener(TIBQueryListener* listener)
-{
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
-        listeners_.push_back(listener);
-}
+void TIBQuery::addListener(TIBQueryListener* listener) { listeners_.add(listener); }
 
-void TIBQuery::removeListener(TIBQueryListener* listener) { std::erase(listeners_, listener); }
+void TIBQuery::removeListener(TIBQueryListener* listener) { listeners_.remove(listener); }
 
 }  // namespace db

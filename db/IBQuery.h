@@ -12,6 +12,7 @@
 #include "Field.h"
 #include "FieldValue.h"
 #include "MemoryBudget.h"
+#include "Registry.h"
 
 namespace db {
 
@@ -161,7 +162,7 @@ private:
     TIBTransaction* transaction_ = nullptr;
     std::vector<std::string> sql_;
     std::vector<TField> fields_;
-    std::vector<TIBQueryListener*> listeners_;
+    Registry<TIBQueryListener> listeners_;
     bool active_ = false;
     bool allFetched_ = true;
     bool fetchLimitReached_ = false;

@@ -1,7 +1,5 @@
 #include "IBTransaction.h"
 
-#include <algorithm>
-
 #include "ClientLibrary.h"
 #include "Errors.h"
 #include "IBDatabase.h"
@@ -16,11 +14,8 @@ TIBTransaction::TIBTransaction() { ClientLibrary::api(); }
 
 TIBTransaction::~TIBTransaction()
 {
-    if (handle_ != 0) {
-        ISC_STATUS_ARRAY status{};
-        ClientLibrary::api().rollback_transaction(status, &handle_);
-    }
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_))
+    abandonTransaction(&handle_);
+    for (TIBQuery* query : queries_.members())
         query->setTransaction(nullptr);
     setDefaultDatabase(nullptr);
 }
@@ -58,10 +53,13 @@ void TIBTransaction::commit()
     if (!inTransaction())
         throw EIBClientError("Transaction is not active");
     closeQueries();
-    ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().commit_transaction(status, &handle_);
-    commitFailed_ = handle_ != 0;
-    check(status, "isc_commit_transaction");
+    try {
+        commitTransaction(&handle_);
+    } catch (...) {
+        commitFailed_ = handle_ != 0;
+        throw;
+    }
+    commitFailed_ = false;
 }
 
 void TIBTransaction::rollback()
@@ -69,9 +67,7 @@ void TIBTransaction::rollback()
     if (!inTransaction())
         throw EIBClientError("Transaction is not active");
     closeQueries();
-    ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().rollback_transaction(status, &handle_);
-    check(status, "isc_rollback_transaction");
+    rollbackTransaction(&handle_);
 }
 
 void TIBTransaction::endByForce()
@@ -96,17 +92,13 @@ void TIBTransaction::rollBackOrForget()
     }
 }
 
-void TIBTransaction::attachQuery(TIBQuery* q)
-{
-    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end())
-        queries_.push_back(q);
-}
+void TIBTransaction::attachQuery(TIBQuery* q) { queries_.add(q); }
 
-void TIBTransaction::detachQuery(TIBQuery* q) { std::erase(queries_, q); }
+void TIBTransaction::detachQuery(TIBQuery* q) { queries_.remove(q); }
 
 void TIBTransaction::closeQueries()
 {
-    for (TIBQuery* query : std::vector<TIBQuery*>(queries_)) {
+    for (TIBQuery* query : queries_.members()) {
         query->close();
         query->unprepare();
     }

@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include "Registry.h"
+
 namespace db {
 
 class Statement;
@@ -74,7 +76,7 @@ private:
     TIBDatabase* database_ = nullptr;
     isc_tr_handle handle_ = 0;
     bool commitFailed_ = false;
-    std::vector<TIBQuery*> queries_;
+    Registry<TIBQuery> queries_;
 };
 
 }  // namespace db

@@ -93,7 +93,13 @@ std::byte* packVarChar(const XSQLVAR& var, std::byte* out)
     return putText(out, var.sqldata + 2, size);
 }
 
-std::byte* packNothing(const XSQLVAR&, std::byte* out) { return putText(out, nullptr, 0); }
+// The length byte of an empty text, so that the row is walked as for any
+// text; memcpy takes no null pointer, even with a count of 0.
+std::byte* packNothing(const XSQLVAR&, std::byte* out)
+{
+    *out++ = std::byte{0};
+    return out;
+}
 
 template <class T>
 FieldValue readInteger(const Column&, const std::byte* in)
@@ -207,7 +213,7 @@ const Converter* converterFor(const XSQLVAR& var, const TField& field)
         return field.charsetId() == charset::kOctets ? &kOctetsChar : &kChar;
     case SQL_VARYING:
         return &kVarChar;
-    default:
+    default:  // a type the layer does not read: an empty text, as describeField makes it
         return &kNull;
     }
 }

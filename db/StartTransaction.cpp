@@ -2,6 +2,7 @@
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {
@@ -21,6 +22,28 @@ void startTransaction(isc_tr_handle* transaction, isc_db_handle database, std::s
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().start_multiple(status, transaction, 1, &teb);
     check(status, "isc_start_multiple");
+}
+
+void commitTransaction(isc_tr_handle* transaction)
+{
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().commit_transaction(status, transaction);
+    check(status, "isc_commit_transaction");
+}
+
+void rollbackTransaction(isc_tr_handle* transaction)
+{
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().rollback_transaction(status, transaction);
+    check(status, "isc_rollback_transaction");
+}
+
+void abandonTransaction(isc_tr_handle* transaction) noexcept
+{
+    if (*transaction == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    ClientLibrary::api().rollback_transaction(status, transaction);
 }
 
 }  // namespace db

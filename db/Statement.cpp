@@ -5,7 +5,9 @@
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "InfoReply.h"
 #include "RunningStatement.h"
+#include "StatusVector.h"
 
 namespace db {
 
@@ -62,10 +64,7 @@ int Statement::statementType()
     char reply[16] = {};
     api_.dsql_sql_info(status, handle_.get(), sizeof items, items, sizeof reply, reply);
     check(status, "isc_dsql_sql_info");
-    if (reply[0] != isc_info_sql_stmt_type)
-        return 0;
-    const short length = static_cast<short>(api_.vax_integer(reply + 1, 2));
-    return static_cast<int>(api_.vax_integer(reply + 3, length));
+    return static_cast<int>(InfoReply(reply).integer(isc_info_sql_stmt_type).value_or(0));
 }
 
 void Statement::bindParametersAsNull()

@@ -5,7 +5,6 @@
 
 #include <QScopedValueRollback>
 
-#include "ErrorBox.h"
 #include "ValueText.h"
 
 TDataSource::TDataSource(QObject* parent) : QAbstractTableModel(parent) {}
@@ -158,10 +157,10 @@ void TDataSource::fetchMore(const QModelIndex& parent)
         return;
     try {
         watchingEnd([&] { query_->fetchMore(batch_); });
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // Only the rows the query reported have been added; the rest of the
         // result stays unfetched rather than being taken as its end.
         fetchFailed_ = true;
-        showErrorBox(QString::fromUtf8(e.what()));
+        emit fetchFailed(std::current_exception());
     }
 }

@@ -3,6 +3,8 @@
 // navigator. It reports only the rows fetched so far and asks the query for
 // more through Qt's canFetchMore/fetchMore; it never fetches from data().
 
+#include <exception>
+
 #include <QAbstractTableModel>
 #include <QLocale>
 
@@ -42,9 +44,10 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
-    // Pulls one batch. A failing fetch is shown in the error box once and
+    // Pulls one batch. A failing fetch is reported once by fetchFailed and
     // stops further fetching until the query opens again; so does the
-    // query's stop at its memory budget.
+    // query's stop at its memory budget. A view calls this from its own
+    // event handling, so the failure is not thrown.
     void fetchMore(const QModelIndex& parent) override;
 
     // What Qt's views keep for each row the model reports, which the query
@@ -60,6 +63,9 @@ signals:
     void currentRowChanged(int row) override;
     // The query opened or closed, or rows arrived.
     void stateChanged();
+    // A fetch through fetchMore failed with error (a std::exception); the
+    // window shows it (showFailure).
+    void fetchFailed(const std::exception_ptr& error);
 
 private:
     void queryOpened() override;

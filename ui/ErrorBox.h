@@ -32,3 +32,10 @@ bool guarded(F&& handler)
         return false;
     }
 }
+
+// Shows error, a failure a control reported instead of throwing it, as
+// guarded() shows one that is thrown.
+inline void showFailure(const std::exception_ptr& error)
+{
+    guarded([&] { std::rethrow_exception(error); });
+}

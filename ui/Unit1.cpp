@@ -130,6 +130,7 @@ void TForm1::bindControls()
 {
     DBGrid1->setDataSource(DataSource1.get());
     DBNavigator2->setDataSource(DataSource1.get());
+    connect(DataSource1.get(), &TDataSource::fetchFailed, this, showFailure);
 }
 
 template <class Sender, class Signal>

@@ -66,8 +66,8 @@ private slots:
     void secondSignalEndsAHangingClose();
 };
 
-// The issue as a user met it: with the error box for a database that does
-// not exist up, SIGTERM left the program running, and it ran on after OK.
+// With the error box for a database that does not exist up, SIGTERM closes
+// the box as OK does and the program ends by its close road.
 void TerminationTest::signalClosesTheStartUpBox()
 {
     QProcess program;
@@ -88,8 +88,7 @@ void TerminationTest::signalClosesTheStartUpBox()
 
 // A close whose commit waits for a server that never answers: the first
 // signal's close hangs, and a second signal ends the program at once, with
-// no commit confirmed. Before, the second signal was lost like the first
-// and only SIGKILL ended the program.
+// no commit confirmed.
 void TerminationTest::secondSignalEndsAHangingClose()
 {
     testsupport::PrivateServer server;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <ostream>
+#include <string>
 
 #include "Components.h"
 #include "Expect.h"
@@ -19,12 +23,37 @@ using testsupport::ScratchDatabase;
 
 const char* const kTable = "create table t (id integer, name varchar(20)); commit;";
 
+// Whether the embedded engine is mapped into this process: the client
+// library loads it at the first attach it is asked for, even one that fails.
+bool engineLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libEngine") != std::string::npos)
+            return true;
+    return false;
+}
+
+// In a process of its own (the test binary started again for this test
+// alone), in which nothing has attached yet. The attach to a missing file
+// afterwards shows that a call into the library does load the engine.
 TEST(DatabaseOpen, RefusesAnEmptyNameWithoutCallingTheLibrary)
 {
-    Components c("");
-    EXPECT_EQ(messageOf<db::EIBClientError>([&] { c.database.open(); }),
-              "Database name is missing");
-    EXPECT_FALSE(c.database.connected());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Components c("");
+            const std::string message = messageOf<db::EIBClientError>([&] { c.database.open(); });
+            const bool called = engineLoaded();
+            Components missing("/nonexistent/folder/x.fdb");
+            messageOf<db::EIBInterBaseError>([&] { missing.database.open(); });
+            std::cerr << message << "; connected " << c.database.connected() << "; library called "
+                      << called << "; a real attach loads the engine " << engineLoaded();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "Database name is missing; connected 0; library called 0; a real attach loads the "
+        "engine 1");
 }
 
 TEST(DatabaseOpen, DoesNothingWhenAlreadyConnected)

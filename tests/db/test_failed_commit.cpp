@@ -18,6 +18,7 @@
 #include "ServerDatabase.h"
 #include "db/ClientLibrary.h"
 #include "db/Procedures.h"
+#include "db/StatusVector.h"
 
 namespace {
 

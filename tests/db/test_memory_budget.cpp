@@ -31,7 +31,7 @@ TEST(RowBudget, TakesTheSmallestRoomLessTheReserve)
 {
     const BudgetCase cases[] = {
         {"no limit at all", {}, UINT64_MAX, "no memory limit is known"},
-        {"the issue's 1.5 GB address space, 740 MiB in use, a big machine",
+        {"a 1.5 GB address space, 740 MiB in use, a big machine",
          {MemoryLimit{1500000000, 740 * kMiB}, {}, {}, 23000 * kMiB},
          // 724,053,760 bytes of room; an eighth is less than 128 MiB.
          589836032,

@@ -386,9 +386,8 @@ private:
             check(seen_.contains(memo), "undo or redo made a text the box never held");
             check(isClusterBoundary(memo, boxes_.memo.cursorPosition()),
                   "undo or redo left the caret inside a cluster");
-            if (!undo && lastWasUndo_ && boxes_.memo.cursorPosition() >= 0)
-                check(memo == beforeUndo_ || memo == textBefore,
-                      "redo after undo did not give back the text before it");
+            if (!undo && lastWasUndo_)
+                check(memo == beforeUndo_, "redo after undo did not give back the text before it");
             boxes_.plain.setPlainText(memo);
             boxes_.follow();
         }

@@ -17,6 +17,7 @@
 #include "QueryFixture.h"
 #include "ScratchDatabase.h"
 #include "SessionLocale.h"
+#include "ShownControl.h"
 #include "WindowKit.h"
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
@@ -51,20 +52,10 @@ private slots:
 
 namespace {
 
-// A shown grid on the fixture's query.
-struct Shown {
-    TDataSource source;
-    TDBGrid grid;
-    explicit Shown(db::TIBQuery& query)
-    {
-        source.setDataSet(&query);
-        grid.setDataSource(&source);
-        grid.resize(497, 225);
-        grid.show();
-        grid.activateWindow();
-        grid.setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    }
+// A shown grid with the focus on the fixture's query.
+struct Shown : ShownControl<TDBGrid> {
+    TDBGrid& grid = control;
+    explicit Shown(db::TIBQuery& query) : ShownControl(query, {497, 225}, true) {}
     QPoint cellCenter(int row, int column) const
     {
         return grid.visualRect(source.index(row, column)).center();
@@ -117,24 +108,19 @@ const std::string kValuesOfEachKind =
 // shows, each text by hand: Hungarian, then C.
 void DBGridTest::cellsShowTheSessionsText_data()
 {
-    QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("inHungarian");
-    QTest::addColumn<QString>("inC");
-    auto row = [](const char* name, int column, const char* hu, const char* c) {
-        QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
-    };
-    row("double", 0, "123,45", "123.45");
-    row("float", 1, "-0,200000002980232", "-0.200000002980232");
-    row("double, scientific", 2, "1E-7", "1E-7");
-    row("numeric(9,2)", 3, "-1234,5", "-1234.5");
-    row("integer", 4, "123456", "123456");
-    row("date", 5, "2024. 03. 05.", "5 Mar 2024");
-    row("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
-    row("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
+    addSessionColumns();
+    sessionRow("double", 0, "123,45", "123.45");
+    sessionRow("float", 1, "-0,200000002980232", "-0.200000002980232");
+    sessionRow("double, scientific", 2, "1E-7", "1E-7");
+    sessionRow("numeric(9,2)", 3, "-1234,5", "-1234.5");
+    sessionRow("integer", 4, "123456", "123456");
+    sessionRow("date", 5, "2024. 03. 05.", "5 Mar 2024");
+    sessionRow("timestamp", 6, "2024. 03. 05. 7:08:09", "5 Mar 2024 07:08:09");
+    sessionRow("timestamp at midnight", 7, "2024. 03. 05.", "5 Mar 2024");
     // A CHAR(6) of character set NONE is six bytes; in the UTF8 database's
     // code page "Győr" takes five, so the server leaves one blank.
-    row("char", 8, "Győr ", "Győr ");
-    row("NULL", 9, "", "");
+    sessionRow("char", 8, "Győr ", "Győr ");
+    sessionRow("NULL", 9, "", "");
 }
 
 void DBGridTest::cellsShowTheSessionsText()
@@ -264,9 +250,15 @@ void DBGridTest::rowKeysMoveTheQuery()
     QueryFixture f;
     Shown s(f.query);
     f.run(numbered(200) + kThreeColumns);
+    // A page is as many rows as the viewport shows whole, counted on screen
+    // from the top, where the grid stands after the run.
+    int page = 0;
+    while (page < s.source.rowCount()
+           && s.grid.visualRect(s.source.index(page, 1)).bottom() < s.grid.viewport()->height())
+        ++page;
+    QVERIFY2(page > 1 && page < s.source.rowCount(), qPrintable(QString::number(page)));
     f.query.moveTo(start);
     QTest::keyClick(&s.grid, Qt::Key_Right);
-    const int page = s.grid.viewport()->height() / s.grid.verticalHeader()->defaultSectionSize();
     const int row = expected == "page"    ? start + page
                     : expected == "-page" ? start - page
                                           : expected.toInt();

@@ -5,6 +5,7 @@
 
 #include "BoxCatcher.h"
 #include "QueryFixture.h"
+#include "ShownControl.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
 
@@ -20,6 +21,12 @@ private slots:
 namespace {
 
 using Kind = TDBNavigator::Kind;
+
+// The navigator on the fixture's query; it takes no focus.
+struct Shown : ShownControl<TDBNavigator> {
+    TDBNavigator& nav = control;
+    explicit Shown(db::TIBQuery& query) : ShownControl(query, {468, 25}, false) {}
+};
 
 }  // namespace
 
@@ -92,31 +99,25 @@ void DBNavigatorTest::enableRulesFollowTheResult()
 void DBNavigatorTest::buttonsMoveTheQuery()
 {
     QueryFixture f;
-    TDataSource source;
-    source.setDataSet(&f.query);
-    TDBNavigator nav;
-    nav.setDataSource(&source);
-    nav.resize(468, 25);
-    nav.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    Shown s(f.query);
     f.run(numbered(50) + "select n from r");
 
-    QTest::mouseClick(nav.button(Kind::Next), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::Next), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 1);
-    QTest::mouseClick(nav.button(Kind::Last), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::Last), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 49);
     QVERIFY(f.query.allFetched());
-    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
-    QTest::mouseClick(nav.button(Kind::Prior), Qt::LeftButton);
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("FP--"));
+    QTest::mouseClick(s.nav.button(Kind::Prior), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 48);
-    QTest::mouseClick(nav.button(Kind::First), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::First), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 0);
-    QCOMPARE(enabledButtons(nav), QStringLiteral("--NL"));
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("--NL"));
 
     // Held down, next repeats after its delay.
-    QTest::mousePress(nav.button(Kind::Next), Qt::LeftButton);
+    QTest::mousePress(s.nav.button(Kind::Next), Qt::LeftButton);
     QTest::qWait(750);
-    QTest::mouseRelease(nav.button(Kind::Next), Qt::LeftButton);
+    QTest::mouseRelease(s.nav.button(Kind::Next), Qt::LeftButton);
     QVERIFY2(f.query.recNo() >= 3, qPrintable(QString::number(f.query.recNo())));
 }
 
@@ -127,34 +128,28 @@ void DBNavigatorTest::buttonsMoveTheQuery()
 void DBNavigatorTest::lastRowHeldAtTheMemoryBudgetEndsTheWayForward()
 {
     QueryFixture f;
-    TDataSource source;
-    source.setDataSet(&f.query);
-    TDBNavigator nav;
-    nav.setDataSource(&source);
-    nav.resize(468, 25);
-    nav.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    Shown s(f.query);
     f.budgetForTwoBlocks(wideRows(), TDataSource::kViewBytesPerRow);
     f.run(wideRows());
-    source.setCurrentRow(1999);
-    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));
+    s.source.setCurrentRow(1999);
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("FPNL"));
 
     BoxCatcher boxes;
-    QTest::mouseClick(nav.button(Kind::Next), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::Next), Qt::LeftButton);
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY2(boxes.texts().first().startsWith("2000 rows are held"),
              qPrintable(boxes.texts().first()));
     QCOMPARE(f.query.recNo(), 1999);
-    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("FP--"));
 
-    QTest::mouseClick(nav.button(Kind::Prior), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::Prior), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 1998);
-    QCOMPARE(enabledButtons(nav), QStringLiteral("FPNL"));
-    QTest::mouseClick(nav.button(Kind::First), Qt::LeftButton);
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("FPNL"));
+    QTest::mouseClick(s.nav.button(Kind::First), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 0);
-    QTest::mouseClick(nav.button(Kind::Last), Qt::LeftButton);
+    QTest::mouseClick(s.nav.button(Kind::Last), Qt::LeftButton);
     QCOMPARE(f.query.recNo(), 1999);
-    QCOMPARE(enabledButtons(nav), QStringLiteral("FP--"));
+    QCOMPARE(enabledButtons(s.nav), QStringLiteral("FP--"));
     QCOMPARE(boxes.texts().size(), 1);
 }
 

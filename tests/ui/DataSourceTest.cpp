@@ -1,6 +1,9 @@
 // The item model over a query: on-demand rows, resets, current row and a
 // failing fetch, against a real embedded database.
 
+#include <exception>
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +26,21 @@ private slots:
 };
 
 namespace {
+
+// The messages of the failures source reports, as they come.
+std::shared_ptr<QStringList> failuresOf(TDataSource& source)
+{
+    auto messages = std::make_shared<QStringList>();
+    QObject::connect(&source, &TDataSource::fetchFailed, &source,
+                     [messages](const std::exception_ptr& error) {
+                         try {
+                             std::rethrow_exception(error);
+                         } catch (const std::exception& e) {
+                             messages->append(QString::fromUtf8(e.what()));
+                         }
+                     });
+    return messages;
+}
 
 QList<std::pair<int, int>> insertedRanges(const QSignalSpy& spy)
 {
@@ -173,33 +191,36 @@ void DataSourceTest::followsTheCurrentRowBothWays()
 }
 
 // A fetch that fails midway must not pass for the end of the result, nor
-// be retried (and shown) again by the view's next fetchMore.
+// be retried (and reported) again by the view's next fetchMore. The model
+// reports it and shows nothing itself.
 void DataSourceTest::failingFetchStopsAndIsShownOnce()
 {
     QueryFixture f;
     TDataSource source;
     source.setDataSet(&f.query);
     source.setFetchBatch(100);
+    const auto failures = failuresOf(source);
     f.run(numbered(100) + "select cast(iif(n = 40, 'x', n) as integer) as v from r");
     BoxCatcher boxes;
     source.fetchMore({});
-    QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY2(boxes.texts().first().contains("conversion error"), qPrintable(boxes.texts().first()));
+    QCOMPARE(failures->size(), 1);
+    QVERIFY2(failures->first().contains("conversion error"), qPrintable(failures->first()));
     QCOMPARE(source.rowCount(), f.query.fetchedRowCount());
     QVERIFY(source.rowCount() < 40);
     QVERIFY(!f.query.allFetched());
     QVERIFY(!source.canFetchMore({}));
     source.fetchMore({});
-    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(failures->size(), 1);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join('\n')));
 
     f.run(numbered(3) + "select n from r");
     QVERIFY(source.canFetchMore({}));
 }
 
-// The view's fetching reaches the memory budget: one box saying how many
-// rows are held, the views told that the end is known, no fetch and no box
-// after it, and the rows held are the end a move reaches. The next open
-// fetches again.
+// The view's fetching reaches the memory budget: one failure saying how
+// many rows are held, the views told that the end is known, no fetch and no
+// failure after it, no box, and the rows held are the end a move reaches.
+// The next open fetches again.
 void DataSourceTest::memoryBudgetStopIsShownOnceAndEndsFetching()
 {
     QueryFixture f;
@@ -211,13 +232,14 @@ void DataSourceTest::memoryBudgetStopIsShownOnceAndEndsFetching()
     bool endAnnounced = false;
     connect(&source, &TDataSource::stateChanged, this,
             [&] { endAnnounced = endAnnounced || f.query.fetchLimitReached(); });
+    const auto failures = failuresOf(source);
     BoxCatcher boxes;
     for (int i = 0; i < 10 && source.canFetchMore({}); ++i)
         source.fetchMore({});
-    QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY2(boxes.texts().first().startsWith(
+    QCOMPARE(failures->size(), 1);
+    QVERIFY2(failures->first().startsWith(
                  "2000 rows are held and no more are fetched: the next 1000 would pass the "),
-             qPrintable(boxes.texts().first()));
+             qPrintable(failures->first()));
     QVERIFY(endAnnounced);
     QCOMPARE(source.rowCount(), 2000);
     QVERIFY(!source.canFetchMore({}));
@@ -229,7 +251,8 @@ void DataSourceTest::memoryBudgetStopIsShownOnceAndEndsFetching()
     QCOMPARE(source.currentRow(), 1999);
     QCOMPARE(source.data(source.index(1999, 0)).toString(), QStringLiteral("2000"));
     QCOMPARE(f.query.serverFetchCount(), fetches);
-    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(failures->size(), 1);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join('\n')));
 
     f.run(wideRows());
     QVERIFY(source.canFetchMore({}));

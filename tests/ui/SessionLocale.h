@@ -26,6 +26,21 @@ inline QString forSession(const QString& inHungarian, const QString& inC)
     return sessionUnderTest() == Session::Hungarian ? inHungarian : inC;
 }
 
+// A table of cells by session: the columns column, inHungarian and inC
+// (addSessionColumns), and one row of them a case (sessionRow), the two
+// texts written out by hand.
+inline void addSessionColumns()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("inHungarian");
+    QTest::addColumn<QString>("inC");
+}
+
+inline void sessionRow(const char* name, int column, const char* inHungarian, const char* inC)
+{
+    QTest::newRow(name) << column << QString::fromUtf8(inHungarian) << QString::fromUtf8(inC);
+}
+
 // Fails unless the session is one of the two and the C library really took
 // it: a locale that is not installed leaves the C library in "C" silently,
 // and the Hungarian run would then not see what a Hungarian user sees.

@@ -89,34 +89,29 @@ private slots:
     // for 123.45). Each text by hand: Hungarian, then C.
     void pickedValueByType_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<QString>("inHungarian");
-        QTest::addColumn<QString>("inC");
-        auto row = [](const char* name, int column, const char* hu, const char* c) {
-            QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
-        };
-        row("smallint", 1, "-12", "-12");
-        row("integer", 2, "123456", "123456");
-        row("bigint", 3, "9007199254740993", "9007199254740993");
-        row("numeric(4,1), 16 bit", 4, "-3,5", "-3.5");
-        row("numeric(9,2), 32 bit", 5, "1234,5", "1234.5");
-        row("numeric(18,4), 64 bit", 6, "1234567,8901", "1234567.8901");
-        row("decimal(18,6), 64 bit, general", 7, "3,141593", "3.141593");
-        row("float", 8, "1,5", "1.5");
-        row("double", 9, "0,123456789012346", "0.123456789012346");
-        row("date", 10, "2024. 02. 29.", "29 Feb 2024");
-        row("time", 11, "13:14:15", "13:14:15");
-        row("timestamp at midnight", 12, "2024. 02. 29.", "29 Feb 2024");
-        row("timestamp", 13, "2024. 02. 29. 13:14:15", "29 Feb 2024 13:14:15");
-        row("char keeps its padding", 14, "ab    ", "ab    ");
-        row("varchar as stored", 15, "xyz ", "xyz ");
-        row("text blob", 16, "line one", "line one");
-        row("binary blob", 17, "ABC", "ABC");
-        row("boolean", 18, "True", "True");
-        row("numeric(4,4), 16 bit", 19, "-0,1234", "-0.1234");
-        row("numeric(9,6), 32 bit, general", 20, "-12,345678", "-12.345678");
-        row("double, large exponent", 21, "6,02214076E23", "6.02214076E23");
-        row("double, small exponent", 22, "-1,6E-19", "-1.6E-19");
+        addSessionColumns();
+        sessionRow("smallint", 1, "-12", "-12");
+        sessionRow("integer", 2, "123456", "123456");
+        sessionRow("bigint", 3, "9007199254740993", "9007199254740993");
+        sessionRow("numeric(4,1), 16 bit", 4, "-3,5", "-3.5");
+        sessionRow("numeric(9,2), 32 bit", 5, "1234,5", "1234.5");
+        sessionRow("numeric(18,4), 64 bit", 6, "1234567,8901", "1234567.8901");
+        sessionRow("decimal(18,6), 64 bit, general", 7, "3,141593", "3.141593");
+        sessionRow("float", 8, "1,5", "1.5");
+        sessionRow("double", 9, "0,123456789012346", "0.123456789012346");
+        sessionRow("date", 10, "2024. 02. 29.", "29 Feb 2024");
+        sessionRow("time", 11, "13:14:15", "13:14:15");
+        sessionRow("timestamp at midnight", 12, "2024. 02. 29.", "29 Feb 2024");
+        sessionRow("timestamp", 13, "2024. 02. 29. 13:14:15", "29 Feb 2024 13:14:15");
+        sessionRow("char keeps its padding", 14, "ab    ", "ab    ");
+        sessionRow("varchar as stored", 15, "xyz ", "xyz ");
+        sessionRow("text blob", 16, "line one", "line one");
+        sessionRow("binary blob", 17, "ABC", "ABC");
+        sessionRow("boolean", 18, "True", "True");
+        sessionRow("numeric(4,4), 16 bit", 19, "-0,1234", "-0.1234");
+        sessionRow("numeric(9,6), 32 bit, general", 20, "-12,345678", "-12.345678");
+        sessionRow("double, large exponent", 21, "6,02214076E23", "6.02214076E23");
+        sessionRow("double, small exponent", 22, "-1,6E-19", "-1.6E-19");
     }
     void pickedValueByType()
     {
@@ -139,19 +134,14 @@ private slots:
     // and wrote "123,4500000000000" under a Hungarian session.
     void pickedValueFromADialect1Database_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<QString>("inHungarian");
-        QTest::addColumn<QString>("inC");
-        auto row = [](const char* name, int column, const char* hu, const char* c) {
-            QTest::newRow(name) << column << QString::fromUtf8(hu) << QString::fromUtf8(c);
-        };
-        row("NUMERIC(15,2) amount", 1, "123,45", "123.45");
-        row("negative NUMERIC(15,2) amount", 2, "-1234567,8", "-1234567.8");
-        row("DATE at midnight", 3, "2024. 02. 29.", "29 Feb 2024");
-        row("DATE with a time", 4, "2024. 02. 29. 8:09:10", "29 Feb 2024 08:09:10");
-        row("FLOAT", 5, "0,200000002980232", "0.200000002980232");
-        row("DOUBLE made text by the engine", 6, "123.4500000000000", "123.4500000000000");
-        row("NULL", 7, "", "");
+        addSessionColumns();
+        sessionRow("NUMERIC(15,2) amount", 1, "123,45", "123.45");
+        sessionRow("negative NUMERIC(15,2) amount", 2, "-1234567,8", "-1234567.8");
+        sessionRow("DATE at midnight", 3, "2024. 02. 29.", "29 Feb 2024");
+        sessionRow("DATE with a time", 4, "2024. 02. 29. 8:09:10", "29 Feb 2024 08:09:10");
+        sessionRow("FLOAT", 5, "0,200000002980232", "0.200000002980232");
+        sessionRow("DOUBLE made text by the engine", 6, "123.4500000000000", "123.4500000000000");
+        sessionRow("NULL", 7, "", "");
     }
     void pickedValueFromADialect1Database()
     {
