@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -183,6 +184,32 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
     EXPECT_GE(large.bytesHeld(), stored + index);
     EXPECT_LE(large.bytesHeld(), stored + index + RowCache::kChunkSize + 64 * 1024)
         << "held " << large.bytesHeld() << " for " << stored << " bytes stored";
+}
+
+// Largest pieces that one cache gives back are taken by the next: rows
+// written there are the new ones, and two caches alive at once never share
+// a piece.
+TEST(RowCache, PiecesGivenBackServeTheNextCaches)
+{
+    const std::vector<std::size_t> sizes(40000, 150);  // about 6 MiB: three largest pieces
+    {
+        RowCache first(1000);
+        appendRows(first, sizes);
+    }
+    RowCache second(1000);
+    const auto secondRows = appendRows(second, sizes);
+    RowCache third(1000);
+    const auto thirdRows = appendRows(third, sizes);
+    expectRowsKept(second, secondRows);
+    expectRowsKept(third, thirdRows);
+    const auto* secondEnd = secondRows.back().at + secondRows.back().size;
+    for (const auto& row : thirdRows)
+        ASSERT_TRUE(row.at + row.size <= secondRows.front().at || row.at >= secondEnd
+                    || std::none_of(secondRows.begin(), secondRows.end(),
+                                    [&](const Appended& r) {
+                                        return r.at < row.at + row.size && row.at < r.at + r.size;
+                                    }))
+            << "a row of the third cache lies in the second's memory";
 }
 
 // What bytesHeld() reports grows by at least what a row takes.
