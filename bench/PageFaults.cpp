@@ -3,12 +3,13 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
+#include "ChildRun.h"
 #include "RawObjectFetch.h"
 #include "Session.h"
 #include "Timing.h"
@@ -28,17 +29,12 @@ long minorFaultsOf(const std::function<void()>& work)
 double childFaults(const std::string& selfPath, const std::string& mode,
                    const std::string& database)
 {
-    QProcess child;
-    child.start(QString::fromStdString(selfPath),
-                {"--faults-child", QString::fromStdString(mode), QString::fromStdString(database)});
-    child.waitForFinished(120000);
-    bool ok = false;
-    const double faults = child.readAllStandardOutput().trimmed().toDouble(&ok);
-    if (child.state() != QProcess::NotRunning || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0 || !ok)
-        throw std::runtime_error("page-fault child '" + mode
-                                 + "' failed: " + child.readAllStandardError().toStdString());
-    return faults;
+    const std::string printed = runChild(selfPath, "--faults-child", mode, database);
+    try {
+        return std::stod(printed);
+    } catch (const std::exception&) {
+        throw std::runtime_error("page-fault child '" + mode + "' printed no count");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "UiFigures.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "ChildRun.h"
 #include "RawFetch.h"
 #include "RawObjectFetch.h"
 #include "Session.h"
@@ -54,20 +54,7 @@ namespace {
 double childSeconds(const std::string& selfPath, const std::string& mode,
                     const std::string& database)
 {
-    // The child's messages (Qt's warnings about the session among them) are
-    // shown only when it fails: a hundred starts would bury the figures.
-    QProcess child;
-    const double seconds = secondsOf([&] {
-        child.start(
-            QString::fromStdString(selfPath),
-            {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
-        child.waitForFinished(60000);
-    });
-    if (child.state() != QProcess::NotRunning || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0)
-        throw std::runtime_error("start child '" + mode
-                                 + "' failed: " + child.readAllStandardError().toStdString());
-    return seconds;
+    return secondsOf([&] { runChild(selfPath, "--start-child", mode, database); });
 }
 
 }  // namespace

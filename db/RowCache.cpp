@@ -74,10 +74,12 @@ std::byte* RowCache::placeInPiece(std::size_t size)
 {
     if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < size) {
         const std::size_t pieceSize =
-            pieces_.empty() ? kFirstPieceSize : std::min(2 * pieces_.back().size(), kChunkSize);
+            pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
         roomForOneMore(pieces_);
         pieces_.emplace_back(pieceSize);
         pieceBytes_ += pieceSize;
+        if (pieceSize != kLargestPieceSize)
+            pieceOverhead_ += kAllocationOverhead;
         lastPieceUsed_ = 0;
         lastRowInPiece_ = false;
     }
@@ -113,6 +115,7 @@ void RowCache::clear()
     std::vector<std::unique_ptr<std::byte[]>>().swap(ownRows_);
     rowCount_ = 0;
     pieceBytes_ = 0;
+    pieceOverhead_ = 0;
     lastPieceUsed_ = 0;
     lastRowInPiece_ = false;
     ownBytes_ = 0;
@@ -122,7 +125,8 @@ std::size_t RowCache::bytesHeld() const
 {
     const std::size_t indexBlock = rowsPerBlock_ * sizeof(std::uint32_t) + kAllocationOverhead;
     return vectorBytes(blocks_) + blocks_.size() * indexBlock + vectorBytes(segments_)
-           + vectorBytes(pieces_) + pieceBytes_ + vectorBytes(ownRows_) + ownBytes_;
+           + vectorBytes(pieces_) + pieceBytes_ + pieceOverhead_ + vectorBytes(ownRows_)
+           + ownBytes_;
 }
 
 }  // namespace db

@@ -15,12 +15,14 @@ namespace db {
 
 class RowCache {
 public:
-    // Rows are packed back to back into pieces taken whole from the system,
-    // the first of kFirstPieceSize, each next one twice the last up to this
-    // size: a small result holds little, a large one is filled a huge page
-    // at a time. A row of kOwnRowSize or more gets an allocation of its own.
-    static constexpr std::size_t kChunkSize = RowCachePiece::kHugePageSize;
-    static constexpr std::size_t kFirstPieceSize = 64 * 1024;
+    // Rows are packed back to back into pieces: of kChunkSize until the
+    // pieces hold kSmallPiecesBytes, so that what a smaller result holds
+    // follows its rows closely; then of kLargestPieceSize, so that a large
+    // result is filled a huge page at a time. A row of kOwnRowSize or more
+    // gets an allocation of its own.
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+    static constexpr std::size_t kSmallPiecesBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kLargestPieceSize = RowCachePiece::kHugePageSize;
     static constexpr std::size_t kOwnRowSize = 64 * 1024;
 
     // rowsPerBlock from 1 to 32767: a block's index of row ends is taken
@@ -60,6 +62,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<RowCachePiece> pieces_;
     std::size_t pieceBytes_ = 0;
+    std::size_t pieceOverhead_ = 0;  // the heap's, beside each small piece
     std::size_t lastPieceUsed_ = 0;
     // Whether the last row lies in the last piece, so that the next one
     // there continues its segment.

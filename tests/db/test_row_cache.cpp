@@ -131,46 +131,48 @@ TEST(RowCache, BytesHeldForManyRows)
 
 // Rows that fill a piece to its last byte, an empty row at its very end,
 // rows just under and at the size that gets an allocation of its own, and a
-// row larger than the largest piece: each keeps its bytes, and the memory
-// held is the pieces as they grow (64, 128, 256 KiB) and the own rows, with
-// nothing lost between them.
+// row larger than the largest piece: each keeps its bytes, the rows of a
+// piece stay back to back around an own allocation, and the memory held is
+// the three pieces and the own rows, with nothing lost between them.
 TEST(RowCache, RowsAroundPieceEndsAndOwnAllocations)
 {
-    constexpr std::size_t first = RowCache::kFirstPieceSize;
+    constexpr std::size_t piece = RowCache::kChunkSize;
     constexpr std::size_t own = RowCache::kOwnRowSize;
     RowCache cache(3);
     const std::vector<std::size_t> sizes = {
-        first - 100,
-        100,
+        piece - 100, 100,
         0,  // the first piece filled exactly, then an empty row
-        1,  // a second piece, twice the first
-        own,
-        own - 1,
-        own - 1,  // own allocation between rows of the second piece
-        1,        // its last byte
-        2,        // a third piece
-        RowCache::kChunkSize + 1,
-        7,
+        1,           own,
+        own - 2,     1,  // an own allocation between rows of the second piece
+        2,           RowCache::kLargestPieceSize + 1,
+        7,  // a third piece around a row larger than any
     };
     const auto rows = appendRows(cache, sizes);
     expectRowsKept(cache, rows);
     EXPECT_EQ(rows[3].at + 1, rows[5].at) << "the own row broke the second piece's run";
-    EXPECT_EQ(rows[6].at + own - 1, rows[7].at);
-    EXPECT_EQ(rows[8].at + 2, rows[10].at);
-    const std::size_t pieces = first + 2 * first + 4 * first;
-    const std::size_t ownRows = own + RowCache::kChunkSize + 1;
+    EXPECT_EQ(rows[5].at + own - 2, rows[6].at);
+    EXPECT_EQ(rows[7].at + 2, rows[9].at);
+    const std::size_t pieces = 3 * (piece + 16);
+    const std::size_t ownRows = own + RowCache::kLargestPieceSize + 1 + 2 * 16;
     EXPECT_GE(cache.bytesHeld(), pieces + ownRows);
     EXPECT_LE(cache.bytesHeld(), pieces + ownRows + 4096) << "held " << cache.bytesHeld();
 }
 
-// A result of one small row holds one small piece, not a huge page; a
-// large result holds its bytes, four bytes of index per row and at most
-// the unused rest of one largest piece besides.
+// Up to kSmallPiecesBytes the rows take small pieces, one at a time; the
+// next piece is a largest one. A large result holds its bytes, four bytes
+// of index per row and at most the unused rest of one largest piece.
 TEST(RowCache, HeldMemoryFollowsTheRowsStored)
 {
-    RowCache small(1000);
-    appendRows(small, {10});
-    EXPECT_LE(small.bytesHeld(), RowCache::kFirstPieceSize + 8192);
+    constexpr int kRowsInSmallPieces =
+        RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize / 1000);
+    RowCache growing(1000);
+    appendRows(growing, std::vector<std::size_t>(kRowsInSmallPieces, 1000));
+    const std::size_t smallPieces =
+        RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize + 16);
+    EXPECT_GE(growing.bytesHeld(), smallPieces);
+    EXPECT_LE(growing.bytesHeld(), smallPieces + 64 * 1024);
+    appendRows(growing, {1000});
+    EXPECT_GE(growing.bytesHeld(), smallPieces + RowCache::kLargestPieceSize);
 
     RowCache large(1000);
     constexpr int kRows = 300000;
@@ -182,7 +184,7 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
     }
     const std::size_t index = kRows / 1000 * (1000 * 4 + 16);
     EXPECT_GE(large.bytesHeld(), stored + index);
-    EXPECT_LE(large.bytesHeld(), stored + index + RowCache::kChunkSize + 64 * 1024)
+    EXPECT_LE(large.bytesHeld(), stored + index + RowCache::kLargestPieceSize + 64 * 1024)
         << "held " << large.bytesHeld() << " for " << stored << " bytes stored";
 }
 
