@@ -73,8 +73,7 @@ std::byte* RowCache::appendRow(std::size_t size)
 std::byte* RowCache::placeInPiece(std::size_t size)
 {
     if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < size) {
-        const std::size_t pieceSize =
-            pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
+        const std::size_t pieceSize = nextPieceBytes();
         roomForOneMore(pieces_);
         pieces_.emplace_back(pieceSize);
         pieceBytes_ += pieceSize;
@@ -119,6 +118,11 @@ void RowCache::clear()
     lastPieceUsed_ = 0;
     lastRowInPiece_ = false;
     ownBytes_ = 0;
+}
+
+std::size_t RowCache::nextPieceBytes() const
+{
+    return pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
 }
 
 std::size_t RowCache::bytesHeld() const

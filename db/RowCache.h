@@ -43,6 +43,10 @@ public:
     // constant time: the fetch loop asks after every row.
     std::size_t bytesHeld() const;
 
+    // What the next rows may take beyond their own bytes: the piece that
+    // they may have to start.
+    std::size_t nextPieceBytes() const;
+
 private:
     // The rows from firstRow up to the next segment's first lie back to back
     // in one run of bytes, the first of them at base + start.

@@ -166,13 +166,18 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
     constexpr int kRowsInSmallPieces =
         RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize / 1000);
     RowCache growing(1000);
+    EXPECT_EQ(growing.nextPieceBytes(), RowCache::kChunkSize);
     appendRows(growing, std::vector<std::size_t>(kRowsInSmallPieces, 1000));
     const std::size_t smallPieces =
         RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize + 16);
     EXPECT_GE(growing.bytesHeld(), smallPieces);
     EXPECT_LE(growing.bytesHeld(), smallPieces + 64 * 1024);
+    const std::size_t before = growing.bytesHeld();
+    EXPECT_EQ(growing.nextPieceBytes(), RowCache::kLargestPieceSize);
     appendRows(growing, {1000});
     EXPECT_GE(growing.bytesHeld(), smallPieces + RowCache::kLargestPieceSize);
+    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 64)
+        << "the next piece took more than the cache said it would";
 
     RowCache large(1000);
     constexpr int kRows = 300000;
