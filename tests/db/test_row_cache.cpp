@@ -176,7 +176,9 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
     EXPECT_EQ(growing.nextPieceBytes(), RowCache::kLargestPieceSize);
     appendRows(growing, {1000});
     EXPECT_GE(growing.bytesHeld(), smallPieces + RowCache::kLargestPieceSize);
-    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 64)
+    // Besides the piece: the row's end in the index and the list of pieces,
+    // which may just have doubled.
+    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 4096)
         << "the next piece took more than the cache said it would";
 
     RowCache large(1000);
