@@ -1,8 +1,10 @@
 #include "QueryFigures.h"
 
 #include <string>
+#include <vector>
 
 #include "RawFetch.h"
+#include "RawObjectFetch.h"
 #include "Session.h"
 #include "Timing.h"
 
@@ -27,23 +29,27 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
                   const Sizes& sizes)
 {
     RawConnection raw(bigDb);
+    RawObjectConnection rawObject(bigDb);
     const auto counted = raw.fetchAll(kSelectAll, true);
     std::size_t cacheBytes = 0;
-    PairedMedians fetchAll{};
+    std::vector<double> fetchAll;
     {
         Session session(bigDb);
-        fetchAll =
-            pairedMedians(sizes.repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }), [&] {
-                const double seconds = secondsOf([&] {
-                    session.run();
-                    session.query.last();
-                });
-                cacheBytes = session.query.cacheBytesHeld();
-                return seconds;
-            });
+        fetchAll = interleavedMedians(sizes.repetitions,
+                                      {timed([&] { raw.fetchAll(kSelectAll, false); }),
+                                       timed([&] { rawObject.fetchAll(kSelectAll); }), [&] {
+                                           const double seconds = secondsOf([&] {
+                                               session.run();
+                                               session.query.last();
+                                           });
+                                           cacheBytes = session.query.cacheBytesHeld();
+                                           return seconds;
+                                       }});
     }
-    report.info("raw (" + std::to_string(counted.rows) + " rows)", fetchAll.reference, "s");
-    report.ratio("fetch-all / raw", fetchAll.measured, fetchAll.reference, 1.25);
+    report.info("raw (" + std::to_string(counted.rows) + " rows)", fetchAll[0], "s");
+    report.info("raw object API", fetchAll[1], "s");
+    report.ratio("fetch-all / raw", fetchAll[2], fetchAll[0], 1.25);
+    report.ratio("fetch-all / raw object API", fetchAll[2], fetchAll[1], 1.10);
 
     std::uint64_t fetchesAtOpen = 0;
     std::uint64_t smallFetchesAtOpen = 0;
@@ -60,7 +66,7 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
 
     const double mib = 1024.0 * 1024.0;
     report.info("actual data", counted.dataBytes / mib, "MiB");
-    report.bound("cache memory", cacheBytes / mib, (1.3 * counted.dataBytes + 8 * mib) / mib,
+    report.bound("cache memory", cacheBytes / mib, (1.0 * counted.dataBytes + 8 * mib) / mib,
                  "MiB");
 }
 

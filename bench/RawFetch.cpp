@@ -6,6 +6,7 @@
 
 #include "db/ClientLibrary.h"
 #include "db/Errors.h"
+#include "db/ParameterBlocks.h"
 #include "db/StartTransaction.h"
 #include "db/StatusVector.h"
 
@@ -27,10 +28,14 @@ std::int64_t valueBytes(const XSQLVAR& var)
 
 }  // namespace
 
-RawConnection::RawConnection(const std::string& database)
+RawConnection::RawConnection(const std::string& database, const std::string& user,
+                             const std::string& password)
 {
+    const std::string dpb =
+        db::databaseParameterBlock({"user_name=" + user, "password=" + password});
     ISC_STATUS_ARRAY status{};
-    db::ClientLibrary::api().attach_database(status, 0, database.c_str(), &handle_, 0, nullptr);
+    db::ClientLibrary::api().attach_database(status, 0, database.c_str(), &handle_,
+                                             static_cast<short>(dpb.size()), dpb.data());
     db::check(status, "isc_attach_database");
 }
 
@@ -55,7 +60,7 @@ RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataByt
         static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
     out->version = SQLDA_VERSION1;
     out->sqln = 32;
-    api.dsql_prepare(status, &tr, &st, 0, sql.c_str(), 1, out.get());
+    api.dsql_prepare(status, &tr, &st, 0, sql.c_str(), kRawDialect, out.get());
     db::check(status, "isc_dsql_prepare");
     std::vector<std::vector<char>> buffers(out->sqld);
     std::vector<short> indicators(out->sqld);
@@ -66,12 +71,12 @@ RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataByt
         var.sqldata = buffers[i].data();
         var.sqlind = &indicators[i];
     }
-    api.dsql_execute(status, &tr, &st, 1, nullptr);
+    api.dsql_execute(status, &tr, &st, SQLDA_VERSION1, nullptr);
     db::check(status, "isc_dsql_execute");
 
     RawFetchResult result;
     for (;;) {
-        const ISC_STATUS rc = api.dsql_fetch(status, &st, 1, out.get());
+        const ISC_STATUS rc = api.dsql_fetch(status, &st, SQLDA_VERSION1, out.get());
         if (rc == 100)
             break;
         db::check(status, "isc_dsql_fetch");

@@ -16,11 +16,18 @@ struct RawFetchResult {
     std::int64_t dataBytes = 0;
 };
 
+// The dialect both raw loops prepare in: the benchmark databases' own, which
+// the measured layer takes from the database.
+inline constexpr unsigned short kRawDialect = 3;
+
 // Stays attached between fetches, as the measured layer does, so that
 // neither side pays for an attach or a cold page cache the other does not.
+// Attaches with the layer's parameter block: the user and the password
+// (empty for the embedded engine).
 class RawConnection {
 public:
-    explicit RawConnection(const std::string& database);
+    explicit RawConnection(const std::string& database, const std::string& user = "SYSDBA",
+                           const std::string& password = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;

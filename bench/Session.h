@@ -18,9 +18,10 @@ struct Session {
     db::TIBTransaction transaction;
     db::TIBQuery query;
 
-    explicit Session(const std::string& path)
+    // The password is empty for the embedded engine.
+    explicit Session(const std::string& path, const std::string& password = {})
     {
-        db::wireComponents(database, transaction, query, {path, "SYSDBA", {}, {}});
+        db::wireComponents(database, transaction, query, {path, "SYSDBA", password, {}});
         db::connect(database, transaction);
     }
     ~Session()

@@ -33,18 +33,29 @@ struct PairedMedians {
     double measured;
 };
 
-// Alternates the two so that a change in the machine's load between them
-// falls on both sides of the ratio. Each side returns its own seconds, so
-// that it can leave its set-up out.
+// Runs the sides in turn, each once per repetition, so that a change in the
+// machine's load between them falls on every side of a ratio. Each side
+// returns its own seconds, so that it can leave its set-up out. Returns the
+// sides' medians in their order.
+inline std::vector<double> interleavedMedians(int repetitions,
+                                              const std::vector<std::function<double()>>& sides)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (int i = 0; i < repetitions; ++i)
+        for (std::size_t side = 0; side < sides.size(); ++side)
+            times[side].push_back(sides[side]());
+    std::vector<double> medians;
+    for (auto& sideTimes : times)
+        medians.push_back(median(std::move(sideTimes)));
+    return medians;
+}
+
+// interleavedMedians of a reference and a measured side.
 inline PairedMedians pairedMedians(int repetitions, const std::function<double()>& reference,
                                    const std::function<double()>& measured)
 {
-    std::vector<double> referenceTimes, measuredTimes;
-    for (int i = 0; i < repetitions; ++i) {
-        referenceTimes.push_back(reference());
-        measuredTimes.push_back(measured());
-    }
-    return {median(referenceTimes), median(measuredTimes)};
+    const auto medians = interleavedMedians(repetitions, {reference, measured});
+    return {medians[0], medians[1]};
 }
 
 }  // namespace bench

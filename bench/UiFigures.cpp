@@ -1,12 +1,13 @@
 #include "UiFigures.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "ChildRun.h"
 #include "RawFetch.h"
+#include "RawObjectFetch.h"
 #include "Session.h"
 #include "Timing.h"
 #include "ui/DBGrid.h"
@@ -18,6 +19,7 @@ namespace bench {
 void gridFigure(Report& report, const std::string& bigDb, int repetitions)
 {
     RawConnection raw(bigDb);
+    RawObjectConnection rawObject(bigDb);
     Session session(bigDb);
     TDataSource source;
     source.setDataSet(&session.query);
@@ -26,23 +28,25 @@ void gridFigure(Report& report, const std::string& bigDb, int repetitions)
     grid.resize(497, 225);
     grid.show();
     std::vector<double> firstScreen;
-    const auto ctrlEnd =
-        pairedMedians(repetitions, timed([&] { raw.fetchAll(kSelectAll, false); }), [&] {
-            firstScreen.push_back(secondsOf([&] {
-                session.run();
-                QApplication::processEvents();
-            }));
-            const double seconds = secondsOf([&] {
-                QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-                QApplication::processEvents();
-            });
-            if (!session.query.allFetched()
-                || session.query.recNo() != session.query.fetchedRowCount() - 1)
-                throw std::runtime_error("Ctrl+End did not reach the last row");
-            return seconds;
-        });
+    const auto medians = interleavedMedians(
+        repetitions, {timed([&] { raw.fetchAll(kSelectAll, false); }),
+                      timed([&] { rawObject.fetchAll(kSelectAll); }), [&] {
+                          firstScreen.push_back(secondsOf([&] {
+                              session.run();
+                              QApplication::processEvents();
+                          }));
+                          const double seconds = secondsOf([&] {
+                              QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+                              QApplication::processEvents();
+                          });
+                          if (!session.query.allFetched()
+                              || session.query.recNo() != session.query.fetchedRowCount() - 1)
+                              throw std::runtime_error("Ctrl+End did not reach the last row");
+                          return seconds;
+                      }});
     report.info("grid first screen", median(firstScreen), "s");
-    report.ratio("grid Ctrl+End / raw", ctrlEnd.measured, ctrlEnd.reference, 1.35);
+    report.ratio("grid Ctrl+End / raw", medians[2], medians[0], 1.35);
+    report.ratio("grid Ctrl+End / raw object API", medians[2], medians[1], 1.20);
 }
 
 namespace {
@@ -50,20 +54,7 @@ namespace {
 double childSeconds(const std::string& selfPath, const std::string& mode,
                     const std::string& database)
 {
-    // The child's messages (Qt's warnings about the session among them) are
-    // shown only when it fails: a hundred starts would bury the figures.
-    QProcess child;
-    const double seconds = secondsOf([&] {
-        child.start(
-            QString::fromStdString(selfPath),
-            {"--start-child", QString::fromStdString(mode), QString::fromStdString(database)});
-        child.waitForFinished(60000);
-    });
-    if (child.state() != QProcess::NotRunning || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0)
-        throw std::runtime_error("start child '" + mode
-                                 + "' failed: " + child.readAllStandardError().toStdString());
-    return seconds;
+    return secondsOf([&] { runChild(selfPath, "--start-child", mode, database); });
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "BenchDatabase.h"
+#include "LoopbackFigure.h"
+#include "PageFaults.h"
 #include "QueryFigures.h"
 #include "TextFigures.h"
 #include "UiFigures.h"
@@ -24,6 +26,7 @@ int runBenchmark(int argc, char** argv)
     parser.addOption({"quick", "A smaller run (200,000 rows, fewer repetitions)."});
     parser.addOption({"text", "Only the figures of the text boxes."});
     parser.addOption({"start", "Only the start figure."});
+    parser.addOption({"no-server", "Without the loopback server's figure."});
     parser.addOption(
         {"data", "Folder for the cached benchmark databases.", "folder", "bench-data"});
     parser.process(app);
@@ -40,7 +43,11 @@ int runBenchmark(int argc, char** argv)
         const auto bigDb = bench::benchDatabase(folder, sizes.bigRows);
         const auto smallDb = bench::benchDatabase(folder, sizes.smallRows);
         bench::queryFigures(report, bigDb, smallDb, sizes);
+        bench::pageFaultFigure(report, QCoreApplication::applicationFilePath().toStdString(), bigDb,
+                               sizes.repetitions);
         bench::gridFigure(report, bigDb, sizes.repetitions);
+        if (!parser.isSet("no-server"))
+            bench::loopbackFigure(report, bigDb, sizes.repetitions);
         bench::startFigure(report, QCoreApplication::applicationFilePath().toStdString(),
                            bench::demoDatabase(folder), quick ? 5 : 10);
     }
@@ -60,6 +67,8 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::string(argv[1]) == "--start-child")
             return bench::startChild(argv[2], argv[3]);
+        if (argc == 4 && std::string(argv[1]) == "--faults-child")
+            return bench::faultsChild(argv[2], argv[3]);
         return runBenchmark(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lekerdez-bench: %s\n", e.what());

@@ -267,9 +267,9 @@ std::string rowsWord(std::uint64_t count)
 
 // Asked before every server fetch, so a row is never fetched that the budget
 // cannot hold. Where a block starts, the rows held and the next block must
-// fit: the rows' average cost so far, and a chunk more, since a block of
-// rows of one size takes one chunk more or less depending on where its
-// chunks end. Inside a block the rows held must fit, which stops a block of
+// fit: the rows' average cost so far, and the cache's next piece more,
+// since a block of rows of one size takes one piece more or less depending
+// on where its pieces end. Inside a block the rows held must fit, which stops a block of
 // rows far larger than the average where it passes. Nothing stops the
 // first row: the open needs it.
 std::optional<std::string> TIBQuery::budgetRefusal(std::size_t bytesPerRowElsewhere) const
@@ -284,7 +284,7 @@ std::optional<std::string> TIBQuery::budgetRefusal(std::size_t bytesPerRowElsewh
     std::string why;
     if (cost > budget)
         why = "they have reached the ";
-    else if (held % block == 0 && budget - cost < cost / held * block + RowCache::kChunkSize)
+    else if (held % block == 0 && budget - cost < cost / held * block + rows.nextPieceBytes())
         why = "the next " + std::to_string(block) + " would pass the ";
     else
         return std::nullopt;

@@ -1,143 +1,136 @@
 #include "RowCache.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <stdexcept>
 
 namespace db {
 
 namespace {
 
-// 64 KiB keeps the unused tail of a chunk small against its size and the
-// in-chunk position within 16 bits.
-constexpr std::size_t kChunkSize = RowCache::kChunkSize;
-constexpr int kChunkShift = 16;
-static_assert(std::size_t{1} << kChunkShift == kChunkSize);
-
-// Where a row lives: (chunk << kChunkShift | position), or kOwnAllocation |
-// index among the block's own-allocation rows.
-constexpr std::uint32_t kOwnAllocation = 0x80000000u;
-
 // What malloc keeps beside each allocation; counted so that bytesHeld()
 // reports what the process really holds.
 constexpr std::size_t kAllocationOverhead = 16;
 
-struct RowEntry {
-    std::uint32_t place;
-    std::uint32_t size;
-};
+constexpr int kMostRowsPerBlock = 32767;
+
+template <class T>
+std::size_t vectorBytes(const std::vector<T>& v)
+{
+    return v.capacity() == 0 ? 0 : v.capacity() * sizeof(T) + kAllocationOverhead;
+}
+
+// Grows v geometrically ahead of a push_back, so that the push_back itself
+// cannot fail.
+template <class T>
+void roomForOneMore(std::vector<T>& v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(std::max<std::size_t>(8, 2 * v.capacity()));
+}
 
 }  // namespace
 
-// A block keeps filling the last chunk of the block before it: with chunks
-// per block alone, every block would leave most of its last chunk unused.
-struct RowCache::Block {
-    Block(int rowCapacity, const Block* previous)
-        : rows(new RowEntry[rowCapacity]), capacity(rowCapacity)
-    {
-        if (previous && !previous->chunks.empty() && previous->chunkUsed < kChunkSize) {
-            chunks.push_back(previous->chunks.back());
-            chunkUsed = previous->chunkUsed;
-        }
-    }
-
-    std::unique_ptr<RowEntry[]> rows;
-    int capacity;
-    int used = 0;
-    std::vector<std::byte*> chunks;  // the first may be the previous block's
-    std::vector<std::unique_ptr<std::byte[]>> ownedChunks;
-    std::size_t chunkUsed = kChunkSize;  // of the last chunk; full before the first
-    std::vector<std::unique_ptr<std::byte[]>> ownRows;
-    std::size_t ownBytes = 0;
-
-    // Records the row only once its bytes are allocated, so a failed
-    // allocation leaves the block as it was.
-    std::byte* append(std::size_t size)
-    {
-        const auto rowSize = static_cast<std::uint32_t>(size);
-        if (size > kChunkSize) {
-            ownRows.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-            ownBytes += size + kAllocationOverhead;
-            const auto index = static_cast<std::uint32_t>(ownRows.size() - 1);
-            rows[used++] = {kOwnAllocation | index, rowSize};
-            return ownRows.back().get();
-        }
-        if (kChunkSize - chunkUsed < size || chunkUsed == kChunkSize)
-            startChunk();
-        const auto chunk = static_cast<std::uint32_t>(chunks.size() - 1);
-        rows[used++] = {chunk << kChunkShift | static_cast<std::uint32_t>(chunkUsed), rowSize};
-        std::byte* at = chunks.back() + chunkUsed;
-        chunkUsed += size;
-        return at;
-    }
-
-    void startChunk()
-    {
-        ownedChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
-        chunks.push_back(ownedChunks.back().get());
-        chunkUsed = 0;
-    }
-
-    std::span<const std::byte> row(int index) const
-    {
-        const RowEntry& entry = rows[index];
-        if (entry.place & kOwnAllocation)
-            return {ownRows[entry.place & ~kOwnAllocation].get(), entry.size};
-        const std::byte* chunk = chunks[entry.place >> kChunkShift];
-        return {chunk + (entry.place & (kChunkSize - 1)), entry.size};
-    }
-
-    std::size_t bytesHeld() const
-    {
-        return sizeof(Block) + kAllocationOverhead + capacity * sizeof(RowEntry)
-               + kAllocationOverhead + ownedChunks.size() * (kChunkSize + kAllocationOverhead)
-               + chunks.capacity() * sizeof(chunks[0])
-               + ownedChunks.capacity() * sizeof(ownedChunks[0]) + ownBytes
-               + ownRows.capacity() * sizeof(ownRows[0]) + 3 * kAllocationOverhead;
-    }
-};
-
-// Chunk numbers have 15 bits, and a block can hold one chunk more than it
-// has rows: the one it takes over from the block before it.
 RowCache::RowCache(int rowsPerBlock) : rowsPerBlock_(rowsPerBlock)
 {
-    if (rowsPerBlock < 1 || rowsPerBlock >= int{kOwnAllocation >> kChunkShift})
+    if (rowsPerBlock < 1 || rowsPerBlock > kMostRowsPerBlock)
         throw std::invalid_argument("RowCache: rows per block out of range");
 }
 
 RowCache::~RowCache() = default;
 
+// Whatever can fail comes before anything is recorded: an index block left
+// empty or a piece left unused by a later failure is used by the next row.
 std::byte* RowCache::appendRow(std::size_t size)
 {
     if (size > UINT32_MAX)
         throw std::length_error("RowCache: row too large");
-    if (blocks_.empty() || blocks_.back()->used == rowsPerBlock_) {
-        const Block* previous = blocks_.empty() ? nullptr : blocks_.back().get();
-        blocks_.push_back(std::make_unique<Block>(rowsPerBlock_, previous));
-        if (previous)
-            heldByFullBlocks_ += previous->bytesHeld();
+    const auto block = static_cast<std::size_t>(rowCount_ / rowsPerBlock_);
+    if (block == blocks_.size())
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(rowsPerBlock_));
+    roomForOneMore(segments_);
+
+    std::byte* at;
+    std::uint32_t end;
+    if (size >= kOwnRowSize) {
+        roomForOneMore(ownRows_);
+        ownRows_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        ownBytes_ += size + kAllocationOverhead;
+        at = ownRows_.back().get();
+        segments_.push_back({rowCount_, at, 0});
+        lastRowInPiece_ = false;
+        end = static_cast<std::uint32_t>(size);
+    } else {
+        at = placeInPiece(size);
+        end = static_cast<std::uint32_t>(lastPieceUsed_);
     }
-    std::byte* at = blocks_.back()->append(size);
+    blocks_[block][rowCount_ % rowsPerBlock_] = end;
     ++rowCount_;
     return at;
 }
 
+// A new piece where the last one has no room for the row; a new segment
+// where the row does not follow the last one in the same piece.
+std::byte* RowCache::placeInPiece(std::size_t size)
+{
+    if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < size) {
+        const std::size_t pieceSize = nextPieceBytes();
+        roomForOneMore(pieces_);
+        pieces_.emplace_back(pieceSize);
+        pieceBytes_ += pieceSize;
+        if (pieceSize != kLargestPieceSize)
+            pieceOverhead_ += kAllocationOverhead;
+        lastPieceUsed_ = 0;
+        lastRowInPiece_ = false;
+    }
+    std::byte* const base = pieces_.back().data();
+    if (!lastRowInPiece_)
+        segments_.push_back({rowCount_, base, static_cast<std::uint32_t>(lastPieceUsed_)});
+    lastRowInPiece_ = true;
+    std::byte* const at = base + lastPieceUsed_;
+    lastPieceUsed_ += size;
+    return at;
+}
+
+std::uint32_t RowCache::endOf(int index) const
+{
+    return blocks_[static_cast<std::size_t>(index / rowsPerBlock_)][index % rowsPerBlock_];
+}
+
 std::span<const std::byte> RowCache::row(int index) const
 {
-    return blocks_[index / rowsPerBlock_]->row(index % rowsPerBlock_);
+    const auto next =
+        std::upper_bound(segments_.begin(), segments_.end(), index,
+                         [](int row, const Segment& segment) { return row < segment.firstRow; });
+    const Segment& segment = *(next - 1);
+    const std::uint32_t start = index == segment.firstRow ? segment.start : endOf(index - 1);
+    return {segment.base + start, endOf(index) - start};
 }
 
 void RowCache::clear()
 {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
+    std::vector<std::unique_ptr<std::uint32_t[]>>().swap(blocks_);
+    std::vector<Segment>().swap(segments_);
+    std::vector<RowCachePiece>().swap(pieces_);
+    std::vector<std::unique_ptr<std::byte[]>>().swap(ownRows_);
     rowCount_ = 0;
-    heldByFullBlocks_ = 0;
+    pieceBytes_ = 0;
+    pieceOverhead_ = 0;
+    lastPieceUsed_ = 0;
+    lastRowInPiece_ = false;
+    ownBytes_ = 0;
+}
+
+std::size_t RowCache::nextPieceBytes() const
+{
+    return pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
 }
 
 std::size_t RowCache::bytesHeld() const
 {
-    return blocks_.capacity() * sizeof(blocks_[0]) + heldByFullBlocks_
-           + (blocks_.empty() ? 0 : blocks_.back()->bytesHeld());
+    const std::size_t indexBlock = rowsPerBlock_ * sizeof(std::uint32_t) + kAllocationOverhead;
+    return vectorBytes(blocks_) + blocks_.size() * indexBlock + vectorBytes(segments_)
+           + vectorBytes(pieces_) + pieceBytes_ + pieceOverhead_ + vectorBytes(ownRows_)
+           + ownBytes_;
 }
 
 }  // namespace db

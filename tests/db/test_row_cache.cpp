@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -126,6 +127,98 @@ TEST(RowCache, BytesHeldForManyRows)
         << "held " << held << " for " << stored << " bytes stored";
     for (int i : {0, 999, 1000, 523456, 999999})
         EXPECT_TRUE(holds(cache.row(i), sizeOf(i), i)) << "row " << i;
+}
+
+// Rows that fill a piece to its last byte, an empty row at its very end,
+// rows just under and at the size that gets an allocation of its own, and a
+// row larger than the largest piece: each keeps its bytes, the rows of a
+// piece stay back to back around an own allocation, and the memory held is
+// the three pieces and the own rows, with nothing lost between them.
+TEST(RowCache, RowsAroundPieceEndsAndOwnAllocations)
+{
+    constexpr std::size_t piece = RowCache::kChunkSize;
+    constexpr std::size_t own = RowCache::kOwnRowSize;
+    RowCache cache(3);
+    const std::vector<std::size_t> sizes = {
+        piece - 100, 100,
+        0,  // the first piece filled exactly, then an empty row
+        1,           own,
+        own - 2,     1,  // an own allocation between rows of the second piece
+        2,           RowCache::kLargestPieceSize + 1,
+        7,  // a third piece around a row larger than any
+    };
+    const auto rows = appendRows(cache, sizes);
+    expectRowsKept(cache, rows);
+    EXPECT_EQ(rows[3].at + 1, rows[5].at) << "the own row broke the second piece's run";
+    EXPECT_EQ(rows[5].at + own - 2, rows[6].at);
+    EXPECT_EQ(rows[7].at + 2, rows[9].at);
+    const std::size_t pieces = 3 * (piece + 16);
+    const std::size_t ownRows = own + RowCache::kLargestPieceSize + 1 + 2 * 16;
+    EXPECT_GE(cache.bytesHeld(), pieces + ownRows);
+    EXPECT_LE(cache.bytesHeld(), pieces + ownRows + 4096) << "held " << cache.bytesHeld();
+}
+
+// Up to kSmallPiecesBytes the rows take small pieces, one at a time; the
+// next piece is a largest one. A large result holds its bytes, four bytes
+// of index per row and at most the unused rest of one largest piece.
+TEST(RowCache, HeldMemoryFollowsTheRowsStored)
+{
+    constexpr int kRowsInSmallPieces =
+        RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize / 1000);
+    RowCache growing(1000);
+    EXPECT_EQ(growing.nextPieceBytes(), RowCache::kChunkSize);
+    appendRows(growing, std::vector<std::size_t>(kRowsInSmallPieces, 1000));
+    const std::size_t smallPieces =
+        RowCache::kSmallPiecesBytes / RowCache::kChunkSize * (RowCache::kChunkSize + 16);
+    EXPECT_GE(growing.bytesHeld(), smallPieces);
+    EXPECT_LE(growing.bytesHeld(), smallPieces + 64 * 1024);
+    const std::size_t before = growing.bytesHeld();
+    EXPECT_EQ(growing.nextPieceBytes(), RowCache::kLargestPieceSize);
+    appendRows(growing, {1000});
+    EXPECT_GE(growing.bytesHeld(), smallPieces + RowCache::kLargestPieceSize);
+    // Besides the piece: the row's end in the index and the list of pieces,
+    // which may just have doubled.
+    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 4096)
+        << "the next piece took more than the cache said it would";
+
+    RowCache large(1000);
+    constexpr int kRows = 300000;
+    std::size_t stored = 0;
+    for (int i = 0; i < kRows; ++i) {
+        const std::size_t size = sizeOf(i);
+        large.appendRow(size)[0] = std::byte{1};
+        stored += size;
+    }
+    const std::size_t index = kRows / 1000 * (1000 * 4 + 16);
+    EXPECT_GE(large.bytesHeld(), stored + index);
+    EXPECT_LE(large.bytesHeld(), stored + index + RowCache::kLargestPieceSize + 64 * 1024)
+        << "held " << large.bytesHeld() << " for " << stored << " bytes stored";
+}
+
+// Largest pieces that one cache gives back are taken by the next: rows
+// written there are the new ones, and two caches alive at once never share
+// a piece.
+TEST(RowCache, PiecesGivenBackServeTheNextCaches)
+{
+    const std::vector<std::size_t> sizes(40000, 150);  // about 6 MiB: three largest pieces
+    {
+        RowCache first(1000);
+        appendRows(first, sizes);
+    }
+    RowCache second(1000);
+    const auto secondRows = appendRows(second, sizes);
+    RowCache third(1000);
+    const auto thirdRows = appendRows(third, sizes);
+    expectRowsKept(second, secondRows);
+    expectRowsKept(third, thirdRows);
+    const auto* secondEnd = secondRows.back().at + secondRows.back().size;
+    for (const auto& row : thirdRows)
+        ASSERT_TRUE(row.at + row.size <= secondRows.front().at || row.at >= secondEnd
+                    || std::none_of(secondRows.begin(), secondRows.end(),
+                                    [&](const Appended& r) {
+                                        return r.at < row.at + row.size && row.at < r.at + r.size;
+                                    }))
+            << "a row of the third cache lies in the second's memory";
 }
 
 // What bytesHeld() reports grows by at least what a row takes.
