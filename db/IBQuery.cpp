@@ -16,6 +16,7 @@
 #include "MemoryLimits.h"
 #include "RowCache.h"
 #include "RowCodec.h"
+#include "RunningStatement.h"
 #include "SqlText.h"
 #include "Statement.h"
 
@@ -27,6 +28,10 @@ public:
     std::optional<RowCache> rows;
     RowCodec codec;
     bool cursorOpen = false;
+    // Without a fixed budget: the process's limits, and what is kept for
+    // the rest of the program, taken when the result opened.
+    std::optional<MemoryGauge> gauge;
+    std::uint64_t reserve = 0;
 };
 
 template <class Call>
@@ -112,8 +117,10 @@ void TIBQuery::open()
     notify([](TIBQueryListener& l) { l.queryOpened(); });
     if (!impl_->cursorOpen)
         return;
-    if (!rowBudget_)
-        rowBudget_ = forThisBuildsAllocator(rowBudget(readMemoryLimits()));
+    if (!fixedBudget_) {
+        impl_->gauge.emplace();
+        impl_->reserve = programReserve(impl_->gauge->read());
+    }
     try {
         fetchRows(1);
     } catch (...) {
@@ -218,33 +225,41 @@ int TIBQuery::fetchMore(int count)
     return fetchRows(count);
 }
 
+// Rows are fetched in blocks up to the cache's block ends. Before each the
+// budget is taken afresh and the rows are announced after each, so that
+// what the views take for them is in the next measure; inside a block one
+// mark of the running statement covers all its fetches.
 int TIBQuery::fetchRows(int count)
 {
-    const int first = fetchedRowCount();
-    Statement& statement = *impl_->statement;
+    const RowCache& rows = *impl_->rows;
+    const int first = rows.rowCount();
     std::size_t bytesPerRowElsewhere = 0;
     for (const TIBQueryListener* listener : listeners_)
         bytesPerRowElsewhere += listener->bytesPerRow();
-    int got = 0;
+    int announced = first;
     auto announce = [&] {
-        if (got > 0)
-            notify([&](TIBQueryListener& l) { l.rowsFetched(first, first + got - 1); });
+        const int held = rows.rowCount();
+        if (held > announced) {
+            const int from = announced;
+            announced = held;
+            notify([&](TIBQueryListener& l) { l.rowsFetched(from, held - 1); });
+        }
     };
     std::optional<std::string> refusal;
     try {
-        while (got < count) {
-            refusal = budgetRefusal(bytesPerRowElsewhere);
+        while (!allFetched_ && rows.rowCount() - first < count) {
+            const int held = rows.rowCount();
+            const int toBlockEnd = rows.rowsPerBlock() - held % rows.rowsPerBlock();
+            const RowBudget budget = currentBudget(bytesPerRowElsewhere);
+            refusal = budgetRefusal(budget, bytesPerRowElsewhere);
+            if (!refusal)
+                refusal = fetchBlock(std::min(count - (held - first), toBlockEnd), budget,
+                                     bytesPerRowElsewhere);
             if (refusal) {
                 fetchLimitReached_ = true;
                 break;
             }
-            ++serverFetches_;
-            if (!statement.fetch()) {
-                allFetched_ = true;
-                break;
-            }
-            impl_->codec.appendRow(statement.output(), *impl_->rows);
-            ++got;
+            announce();
         }
     } catch (...) {
         announce();
@@ -253,7 +268,43 @@ int TIBQuery::fetchRows(int count)
     announce();
     if (refusal)
         throw EIBClientError(*refusal);
-    return got;
+    return rows.rowCount() - first;
+}
+
+// Up to count rows, one mark of the running statement for them all. A row
+// is fetched only while the rows held fit the budget: this stops rows far
+// larger than the average that the block's check took, a row later at most.
+std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budget,
+                                                std::size_t bytesPerRowElsewhere)
+{
+    RowCache& rows = *impl_->rows;
+    Statement& statement = *impl_->statement;
+    const RunningStatement running(ClientLibrary::api(), database_->handle());
+    for (int i = 0; i < count; ++i) {
+        const auto held = static_cast<std::uint64_t>(rows.rowCount());
+        if (held > 0 && rows.bytesHeld() + held * bytesPerRowElsewhere > budget.bytes)
+            return refusalText(budget, "they have reached the ");
+        ++serverFetches_;
+        if (!statement.fetch()) {
+            allFetched_ = true;
+            break;
+        }
+        impl_->codec.appendRow(statement.output(), rows);
+    }
+    return std::nullopt;
+}
+
+// Fixed, or measured now: what the rows hold and the room left, less the
+// reserve and what the views may still take at once for the rows held (a
+// list that doubles its capacity, to bytesPerRowElsewhere per row).
+RowBudget TIBQuery::currentBudget(std::size_t bytesPerRowElsewhere) const
+{
+    if (fixedBudget_)
+        return *fixedBudget_;
+    const RowCache& rows = *impl_->rows;
+    const auto held = static_cast<std::uint64_t>(rows.rowCount());
+    return rowBudget(impl_->gauge->read(), impl_->reserve + held * bytesPerRowElsewhere / 2,
+                     rows.bytesHeld() + held * bytesPerRowElsewhere);
 }
 
 namespace {
@@ -265,34 +316,36 @@ std::string rowsWord(std::uint64_t count)
 
 }  // namespace
 
-// Asked before every server fetch, so a row is never fetched that the budget
-// cannot hold. Where a block starts, the rows held and the next block must
-// fit: the rows' average cost so far, and a chunk more, since a block of
-// rows of one size takes one chunk more or less depending on where its
-// chunks end. Inside a block the rows held must fit, which stops a block of
-// rows far larger than the average where it passes. Nothing stops the
-// first row: the open needs it.
-std::optional<std::string> TIBQuery::budgetRefusal(std::size_t bytesPerRowElsewhere) const
+std::string TIBQuery::refusalText(const RowBudget& budget, const std::string& why) const
 {
-    const RowCache& rows = *impl_->rows;
-    const std::uint64_t held = static_cast<std::uint64_t>(rows.rowCount());
-    if (held == 0 || !rowBudget_)
-        return std::nullopt;
-    const std::uint64_t budget = rowBudget_->bytes;
-    const std::uint64_t cost = rows.bytesHeld() + held * bytesPerRowElsewhere;
-    const auto block = static_cast<std::uint64_t>(rows.rowsPerBlock());
-    std::string why;
-    if (cost > budget)
-        why = "they have reached the ";
-    else if (held % block == 0 && budget - cost < cost / held * block + RowCache::kChunkSize)
-        why = "the next " + std::to_string(block) + " would pass the ";
-    else
-        return std::nullopt;
+    const auto held = static_cast<std::uint64_t>(impl_->rows->rowCount());
     return rowsWord(held) + (held == 1 ? " is" : " are") + " held and no more are fetched: " + why
-           + std::to_string(budget >> 20) + " MiB that the rows of a result may take, which is "
-           + rowBudget_->reason
+           + std::to_string(budget.bytes >> 20)
+           + " MiB that the rows of a result may take, which is " + budget.reason
            + ". The rows held can still be walked; a narrower statement (a where clause, fewer "
              "columns, first N rows) shows the rest";
+}
+
+// Asked where a block of rows starts, or a fetch in the middle of one.
+// Where a block starts, the rows held and the next block must fit: the
+// rows' average cost so far, and a chunk more, since a block of rows of one
+// size takes one chunk more or less depending on where its chunks end.
+// Anywhere, the rows held must fit. Nothing stops the first row: the open
+// needs it.
+std::optional<std::string> TIBQuery::budgetRefusal(const RowBudget& budget,
+                                                   std::size_t bytesPerRowElsewhere) const
+{
+    const RowCache& rows = *impl_->rows;
+    const auto held = static_cast<std::uint64_t>(rows.rowCount());
+    if (held == 0)
+        return std::nullopt;
+    const std::uint64_t cost = rows.bytesHeld() + held * bytesPerRowElsewhere;
+    const auto block = static_cast<std::uint64_t>(rows.rowsPerBlock());
+    if (cost > budget.bytes)
+        return refusalText(budget, "they have reached the ");
+    if (held % block == 0 && budget.bytes - cost < cost / held * block + RowCache::kChunkSize)
+        return refusalText(budget, "the next " + std::to_string(block) + " would pass the ");
+    return std::nullopt;
 }
 
 bool TIBQuery::fetchUpTo(int row)

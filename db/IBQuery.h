@@ -88,7 +88,8 @@ public:
     // True once the server has reported the end of the result.
     bool allFetched() const { return allFetched_; }
     // Fetches up to count more rows (one server fetch each); returns how
-    // many arrived. Listeners hear rowsFetched once for the batch. Stops
+    // many arrived. Listeners hear rowsFetched for the rows of each block
+    // of the cache (BufferChunks rows) that the batch reaches. Stops
     // before the rows would pass their memory budget: the rows that arrived
     // are announced, then EIBClientError says how many rows are held and
     // why; from then on until the query closes, fetchLimitReached() is true
@@ -102,11 +103,12 @@ public:
     bool fetchLimitReached() const { return fetchLimitReached_; }
 
     // What the rows of a result may take: the rows cached, and what
-    // listeners keep for each (bytesPerRow). Unless set, it is taken from
-    // the process's memory limits when the first result opens, and kept:
-    // what is in use then is the program without rows, and rows dropped at
-    // a close leave memory that later rows use again.
-    void setRowBudget(RowBudget budget) { rowBudget_ = std::move(budget); }
+    // listeners keep for each (bytesPerRow). Unless a fixed budget is set,
+    // it is measured before every block of rows from the process's memory
+    // limits and what is in use then (rowBudget), with the reserve taken
+    // when the result opened; the rows are announced block by block, so
+    // that what the views take for them is in the next measure.
+    void setRowBudget(RowBudget budget) { fixedBudget_ = std::move(budget); }
 
     // The current row, -1 when the result is empty or the query closed.
     int recNo() const { return current_; }
@@ -149,7 +151,12 @@ private:
     void prepareAndExecute();
     void defineFields();
     int fetchRows(int count);
-    std::optional<std::string> budgetRefusal(std::size_t bytesPerRowElsewhere) const;
+    std::optional<std::string> fetchBlock(int count, const RowBudget& budget,
+                                          std::size_t bytesPerRowElsewhere);
+    RowBudget currentBudget(std::size_t bytesPerRowElsewhere) const;
+    std::optional<std::string> budgetRefusal(const RowBudget& budget,
+                                             std::size_t bytesPerRowElsewhere) const;
+    std::string refusalText(const RowBudget& budget, const std::string& why) const;
     void setCurrent(int row);
     void dropResult();
     template <class Call>
@@ -164,7 +171,7 @@ private:
     bool active_ = false;
     bool allFetched_ = true;
     bool fetchLimitReached_ = false;
-    std::optional<RowBudget> rowBudget_;
+    std::optional<RowBudget> fixedBudget_;
     int current_ = -1;
     std::uint64_t serverFetches_ = 0;
 };

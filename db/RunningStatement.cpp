@@ -23,7 +23,10 @@ namespace {
 std::mutex registryMutex;
 std::vector<RunningStatement*> running;
 std::map<isc_db_handle, bool> throughServer;
-bool refused = false;
+// Set under the mutex; read without it by every call of a block.
+std::atomic<bool> refused{false};
+// The innermost mark of this thread, for the calls made under it.
+thread_local RunningStatement* threadMark = nullptr;
 // running.size(), for a reader that must not wait for the mutex.
 std::atomic<int> runningCount{0};
 std::atomic<std::chrono::microseconds> settle{kCancelSettle};
@@ -70,19 +73,25 @@ pid_t currentThread()
     return id;
 }
 
+[[noreturn]] void refuse()
+{
+    throw EIBClientError("The statement was not run: the program is closing");
+}
+
 }  // namespace
 
 RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachment)
     : api_(api), attachment_(attachment), thread_(currentThread()),
-      started_(std::chrono::steady_clock::now())
+      started_(std::chrono::steady_clock::now()), outer_(threadMark)
 {
     const std::lock_guard lock(registryMutex);
     if (refused)
-        throw EIBClientError("The statement was not run: the program is closing");
+        refuse();
     const auto known = throughServer.find(attachment);
     throughServer_ = known != throughServer.end() && known->second;
     running.push_back(this);
     ++runningCount;
+    threadMark = this;
 }
 
 // The clearing goes without the mutex: once this call is off the list no
@@ -90,6 +99,7 @@ RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachmen
 // connection's wire too, since the mutex was held while sending.
 RunningStatement::~RunningStatement()
 {
+    threadMark = outer_;
     bool cancelled = false;
     {
         const std::lock_guard lock(registryMutex);
@@ -99,6 +109,35 @@ RunningStatement::~RunningStatement()
     }
     if (cancelled)
         cancelPending(api_, attachment_);
+}
+
+StatementCall::StatementCall(const ClientApi& api, isc_db_handle attachment)
+{
+    RunningStatement* mark = threadMark;
+    if (mark != nullptr && mark->attachment_ == attachment) {
+        if (refused.load(std::memory_order_relaxed))
+            refuse();
+        mark_ = mark;
+    } else {
+        mark_ = &own_.emplace(api, attachment);
+    }
+    mark_->calls_.fetch_add(1, std::memory_order_release);
+}
+
+StatementCall::~StatementCall() { mark_->calls_.fetch_add(1, std::memory_order_release); }
+
+// The canceller's view of a mark's call: whether one is in the library, and
+// since when at the latest.
+bool RunningStatement::callSettled(std::chrono::steady_clock::time_point now)
+{
+    const std::uint32_t calls = calls_.load(std::memory_order_acquire);
+    if (calls % 2 == 0)
+        return false;  // between two calls, in the program's own code
+    if (calls != seenCalls_) {
+        seenCalls_ = calls;
+        seenAt_ = calls == 1 ? started_ : now;
+    }
+    return now - seenAt_ >= settle.load();
 }
 
 bool cancelStatements()
@@ -112,7 +151,7 @@ bool cancelStatements()
         for (RunningStatement* call : running) {
             if (call->cancelSent_)
                 continue;
-            if (std::chrono::steady_clock::now() - call->started_ < settle.load()
+            if (!call->callSettled(std::chrono::steady_clock::now())
                 || (call->throughServer_ && !waitsForServer(call->thread_))) {
                 later = true;
                 continue;
