@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +24,12 @@ namespace {
 
 std::mutex registryMutex;
 std::vector<RunningStatement*> running;
-std::map<isc_db_handle, bool> throughServer;
+struct Attachment {
+    bool throughServer;
+    std::string name;
+    std::string parameterBlock;
+};
+std::map<isc_db_handle, Attachment> attachments;
 // Set under the mutex; read without it by every call of a block.
 std::atomic<bool> refused{false};
 // The innermost mark of this thread, for the calls made under it.
@@ -87,8 +94,8 @@ RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachmen
     const std::lock_guard lock(registryMutex);
     if (refused)
         refuse();
-    const auto known = throughServer.find(attachment);
-    throughServer_ = known != throughServer.end() && known->second;
+    const auto known = attachments.find(attachment);
+    throughServer_ = known != attachments.end() && known->second.throughServer;
     running.push_back(this);
     ++runningCount;
     threadMark = this;
@@ -184,16 +191,67 @@ bool statementRunning() { return runningCount.load() > 0; }
 
 void setCancelSettleForTesting(std::chrono::microseconds value) { settle = value; }
 
-void noteAttachment(isc_db_handle attachment, bool server)
+namespace {
+
+// Whether the server of a new attachment to name answers within grace. The
+// attach runs on a thread of its own, left behind when the server is silent.
+bool serverAnswers(const ClientApi& api, const Attachment& target, std::chrono::milliseconds grace)
+{
+    auto answered = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = answered->get_future();
+    std::thread([&api, target, answered] {
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle probe = 0;
+        api.attach_database(status, static_cast<short>(target.name.size()), target.name.data(),
+                            &probe, static_cast<short>(target.parameterBlock.size()),
+                            target.parameterBlock.data());
+        const bool attached = status[0] == 1 && status[1] == 0;
+        if (attached)
+            api.detach_database(status, &probe);
+        answered->set_value(attached);
+    }).detach();
+    return answer.wait_for(grace) == std::future_status::ready && answer.get();
+}
+
+}  // namespace
+
+CancelOutcome awaitCancelled(std::chrono::milliseconds grace)
+{
+    using namespace std::chrono_literals;
+    for (const auto until = std::chrono::steady_clock::now() + grace;
+         std::chrono::steady_clock::now() < until;)
+        if (!statementRunning())
+            return CancelOutcome::Ended;
+        else
+            std::this_thread::sleep_for(5ms);
+    std::optional<Attachment> server;
+    {
+        const std::lock_guard lock(registryMutex);
+        if (running.empty())
+            return CancelOutcome::Ended;
+        for (const RunningStatement* call : running) {
+            const auto known = attachments.find(call->attachment_);
+            if (known != attachments.end() && known->second.throughServer)
+                server = known->second;
+        }
+    }
+    if (!server)
+        return CancelOutcome::RunsOn;
+    return serverAnswers(ClientLibrary::api(), *server, grace) ? CancelOutcome::RunsOn
+                                                               : CancelOutcome::ServerSilent;
+}
+
+void noteAttachment(isc_db_handle attachment, bool server, const std::string& name,
+                    const std::string& parameterBlock)
 {
     const std::lock_guard lock(registryMutex);
-    throughServer[attachment] = server;
+    attachments[attachment] = {server, name, parameterBlock};
 }
 
 void forgetAttachment(isc_db_handle attachment)
 {
     const std::lock_guard lock(registryMutex);
-    throughServer.erase(attachment);
+    attachments.erase(attachment);
 }
 
 }  // namespace db

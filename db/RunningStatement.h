@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <ibase.h>
 
@@ -43,6 +44,17 @@ namespace db {
 struct ClientApi;
 
 inline constexpr std::chrono::milliseconds kCancelSettle{50};
+
+// What became of the calls that cancelStatements() cancelled.
+enum class CancelOutcome {
+    Ended,  // none runs any more
+    // One runs on, though the engine (and its server, which answers) got
+    // the cancel: the engine cancels a wait for another transaction's row
+    // but not a wait for a table that another transaction holds, which a
+    // statement of a consistency transaction makes.
+    RunsOn,
+    ServerSilent,  // one runs on through a server that answers no attach
+};
 
 // Marks statement calls on an attachment, on the calling thread, for the
 // time the mark lives: one execute, or a block of fetches (the mark is taken
@@ -59,6 +71,7 @@ public:
 
 private:
     friend bool cancelStatements();
+    friend CancelOutcome awaitCancelled(std::chrono::milliseconds grace);
     friend class StatementCall;
     bool callSettled(std::chrono::steady_clock::time_point now);
     const ClientApi& api_;
@@ -100,6 +113,11 @@ private:
 // Returns whether a call was running.
 bool cancelStatements();
 
+// After cancelStatements(): waits up to grace for the cancelled calls to
+// end; when one still runs, tries a new attachment to the server it runs on
+// (if any) for up to grace more.
+CancelOutcome awaitCancelled(std::chrono::milliseconds grace);
+
 // Lets statements run again after cancelStatements().
 void allowStatements();
 
@@ -111,9 +129,11 @@ bool statementRunning();
 void setCancelSettleForTesting(std::chrono::microseconds settle);
 
 // TIBDatabase tells, for each attachment it opens, whether its calls go
-// through a server, and forgets it before it detaches (the client library
-// hands the same numbers out again).
-void noteAttachment(isc_db_handle attachment, bool throughServer);
+// through a server, with the name and parameter block it was opened with
+// (for awaitCancelled's new attachment), and forgets it before it detaches
+// (the client library hands the same numbers out again).
+void noteAttachment(isc_db_handle attachment, bool throughServer, const std::string& name,
+                    const std::string& parameterBlock);
 void forgetAttachment(isc_db_handle attachment);
 
 }  // namespace db
