@@ -211,6 +211,7 @@ void TIBQuery::dropResult()
     impl_->rows.reset();
     allFetched_ = true;
     fetchLimitReached_ = false;
+    fetchFailed_ = false;
     current_ = -1;
 }
 
@@ -220,7 +221,7 @@ std::size_t TIBQuery::cacheBytesHeld() const { return impl_->rows ? impl_->rows-
 
 int TIBQuery::fetchMore(int count)
 {
-    if (!active_ || allFetched_ || fetchLimitReached_ || count <= 0)
+    if (!active_ || allFetched_ || heldAreTheEnd() || count <= 0)
         return 0;
     return fetchRows(count);
 }
@@ -262,6 +263,9 @@ int TIBQuery::fetchRows(int count)
             announce();
         }
     } catch (...) {
+        // A cursor whose fetch failed gives nothing more ("request
+        // synchronization error" at every later fetch).
+        fetchFailed_ = true;
         announce();
         throw;
     }
@@ -359,7 +363,7 @@ bool TIBQuery::bof() const { return current_ <= 0; }
 
 bool TIBQuery::eof() const
 {
-    return isEmpty() || ((allFetched_ || fetchLimitReached_) && current_ == fetchedRowCount() - 1);
+    return isEmpty() || ((allFetched_ || heldAreTheEnd()) && current_ == fetchedRowCount() - 1);
 }
 
 void TIBQuery::setCurrent(int row)
@@ -393,8 +397,9 @@ void TIBQuery::last()
     try {
         fetchMore(INT_MAX);
     } catch (...) {
-        // At the budget the rows held are the end of what this open has.
-        if (fetchLimitReached_ && !isEmpty())
+        // At the budget, or after a failed fetch, the rows held are the end
+        // of what this open has.
+        if (heldAreTheEnd() && !isEmpty())
             setCurrent(fetchedRowCount() - 1);
         throw;
     }

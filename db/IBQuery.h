@@ -101,6 +101,13 @@ public:
     // that this open will have, though the result goes on (allFetched() is
     // false).
     bool fetchLimitReached() const { return fetchLimitReached_; }
+    // True once a fetch failed (an error raised by the statement part way,
+    // a lost connection): the rows held are the end of this open, as at the
+    // budget, and are not fetched again. The transaction is not touched.
+    bool fetchFailed() const { return fetchFailed_; }
+    // The rows held are all this open will have, though the result may go
+    // on: the budget was reached or a fetch failed.
+    bool heldAreTheEnd() const { return fetchLimitReached_ || fetchFailed_; }
 
     // What the rows of a result may take: the rows cached, and what
     // listeners keep for each (bytesPerRow). Unless a fixed budget is set,
@@ -119,8 +126,8 @@ public:
     void first();
     void prior();
     void next();
-    // Fetches every remaining row. At the memory budget it moves to the
-    // last row held, then throws as fetchMore does.
+    // Fetches every remaining row. At the memory budget, or when a fetch
+    // fails, it moves to the last row held, then throws as fetchMore does.
     void last();
     // Moves to row (fetching up to it); clamps to the rows that exist.
     void moveTo(int row);
@@ -171,6 +178,7 @@ private:
     bool active_ = false;
     bool allFetched_ = true;
     bool fetchLimitReached_ = false;
+    bool fetchFailed_ = false;
     std::optional<RowBudget> fixedBudget_;
     int current_ = -1;
     std::uint64_t serverFetches_ = 0;
