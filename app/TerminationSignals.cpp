@@ -72,7 +72,8 @@ const char* secondSignalMessage(bool closeStarted)
 constexpr std::chrono::milliseconds kCancelGrace{1000};
 
 // A statement that the database did not stop (a wait for a table that
-// another transaction holds) would hold the close for as long as the other
+// another transaction holds; in 3.0.11 also an executed procedure's loop)
+// would hold the close for as long as the other
 // transaction lives. Its transaction holds nothing but its own work: every
 // run commits what came before it and then starts the transaction it runs
 // in. So ending without a commit loses exactly what a cancel undoes; the
@@ -82,9 +83,9 @@ constexpr std::chrono::milliseconds kCancelGrace{1000};
 {
     const char message[] =
         "The running statement did not stop within a second of its cancel (the database does "
-        "not cancel a wait for a table that another transaction holds): the program ended "
-        "without committing it. Nothing of that statement is kept; the work of the runs before "
-        "it had been committed.\n";
+        "not stop every statement at once: a wait for a table that another transaction holds "
+        "it does not cancel at all): the program ended without committing it. Nothing of that "
+        "statement is kept; the work of the runs before it had been committed.\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(0);
 }

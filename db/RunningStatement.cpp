@@ -32,6 +32,7 @@ struct Attachment {
 std::map<isc_db_handle, Attachment> attachments;
 // Set under the mutex; read without it by every call of a block.
 std::atomic<bool> refused{false};
+std::atomic<bool> cancelledRunning{false};
 // The innermost mark of this thread, for the calls made under it.
 thread_local RunningStatement* threadMark = nullptr;
 // running.size(), for a reader that must not wait for the mutex.
@@ -153,6 +154,8 @@ bool cancelStatements()
     std::unique_lock lock(registryMutex);
     refused = true;
     const bool any = !running.empty();
+    if (any)
+        cancelledRunning = true;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         bool later = false;
         for (RunningStatement* call : running) {
@@ -185,7 +188,10 @@ void allowStatements()
 {
     const std::lock_guard lock(registryMutex);
     refused = false;
+    cancelledRunning = false;
 }
+
+bool statementWasCancelled() { return cancelledRunning.load(); }
 
 bool statementRunning() { return runningCount.load() > 0; }
 

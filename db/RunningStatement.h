@@ -121,6 +121,13 @@ CancelOutcome awaitCancelled(std::chrono::milliseconds grace);
 // Lets statements run again after cancelStatements().
 void allowStatements();
 
+// Whether cancelStatements(), since the last allowStatements(), found a
+// statement call running. Its transaction then holds that statement's work
+// and nothing else (every run commits what came before it): the close rolls
+// it back, since the engine does not undo what a selectable procedure did
+// before a cancelled fetch.
+bool statementWasCancelled();
+
 // Whether a statement call runs now; from any thread, without waiting.
 bool statementRunning();
 

@@ -7,7 +7,8 @@
 # no-locale, redo-keys, drag-drop, screen-reader, memory-limit,
 # no-session-bus, signal-during-statement, signal-during-statement-server,
 # second-signal-during-statement, lock-wait, lock-wait-server, sort-signal,
-# sort-signal-server, procedure-signal, procedure-signal-server.
+# sort-signal-server, procedure-signal, procedure-signal-server, fetch-signal,
+# fetch-signal-server.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -310,6 +311,19 @@ make_slow_objects() {
   LANG=C.UTF-8 isql-fb -q "${login[@]}" "$1" >"$work/isql.log" 2>&1 <<'SQL' \
     || { cat "$work/isql.log" >&2; fail "isql-fb could not make the procedure"; }
 set term ^;
+create procedure slow_rows returns (n integer) as
+  declare j integer;
+begin
+  insert into t values (0, 2);
+  n = 0;
+  while (n < 100000000) do
+  begin
+    n = n + 1;
+    j = 0;
+    while (j < 1000) do j = j + 1;
+    suspend;
+  end
+end^
 create procedure slow_insert as
   declare i integer = 0;
   declare j integer;
@@ -764,9 +778,12 @@ lock-wait-server)
   [[ $(committed_runs "$db" "$password") == "run 1: 1 " ]] \
     || fail "committed: '$(committed_runs "$db" "$password")', not only run 1's one row"
   ;;
-sort-signal|sort-signal-server|procedure-signal|procedure-signal-server)
-  # A long sort (in the open's first fetch) and a procedure's execute, on
-  # the embedded engine and on a server: the cancel reaches both.
+sort-signal|sort-signal-server|procedure-signal|procedure-signal-server|fetch-signal|fetch-signal-server)
+  # A long sort, a procedure's execute and a long fetch (Ctrl+End on a
+  # selectable procedure that inserted a row before its rows), on the
+  # embedded engine and on a server: the cancel reaches each, and nothing
+  # of the statement is committed (the engine does not undo the insert of a
+  # cancelled fetch: the close rolls it back).
   password=""
   if [[ $case == *-server ]]; then
     start_private_server
@@ -779,10 +796,21 @@ sort-signal|sort-signal-server|procedure-signal|procedure-signal-server)
   ISC_PASSWORD=$password start hu_HU.UTF-8 --database "$db" --user SYSDBA
   if [[ $case == sort-* ]]; then
     run_after_first 'insert into t select 0, 2 from rdb$types a, rdb$types b, rdb$types c order by a.rdb$type desc, b.rdb$field_name, c.rdb$type_name'
+  elif [[ $case == fetch-* ]]; then
+    run_after_first 'select n from slow_rows'
+    xdotool mousemove --window "$(window_named Form1 1)" 60 46 click 1  # the first cell
+    keys ctrl+End
   else
     run_after_first 'execute procedure slow_insert'
   fi
   expect_cancelled_statement "$db" "$password"
+  # The cancel takes in a sort and a fetch; a procedure's execute it did not
+  # stop here (Firebird 3.0.11), and the program ended a second later
+  # without it.
+  if [[ $case != procedure-* ]] && grep -q "did not stop" "$work/out.log"; then
+    cat "$work/out.log" >&2
+    fail "the cancel did not stop the statement"
+  fi
   ;;
 second-signal-during-statement)
   # A server that stops answering holds the statement, its cancel too: the
