@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "AsciiCase.h"
 #include "BlobReader.h"
@@ -131,13 +132,61 @@ void TIBQuery::open()
         setCurrent(0);
 }
 
+namespace {
+
+// The longest statement text a Firebird 3 or 4 server takes, in bytes as
+// sent ("SQL statement is too long. Maximum size is 10485760 bytes").
+constexpr std::size_t kLongestStatement = 10 * 1024 * 1024;
+
+// The fewest bytes a UTF-8 text can take in any character set: one for each
+// character.
+std::size_t fewestBytes(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The fewest bytes the lines can take as sent, with CR LF after each line,
+// unless they hold a parameter marker (":name" is sent as "?"): then none
+// is known before the scan.
+std::optional<std::size_t> fewestBytes(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        if (line.find_first_of(":?") != std::string::npos)
+            return std::nullopt;
+        bytes += fewestBytes(line) + 2;
+    }
+    return bytes;
+}
+
+// The server's own refusal, before the text is copied, scanned, encoded and
+// sent: a 100 MB statement raised the peak memory from 520 MB to 1,975 MB
+// before the server refused it.
+[[noreturn]] void refuseTooLong()
+{
+    throw EIBInterBaseError("Dynamic SQL Error\r\nSQL error code = -902\r\nImplementation limit "
+                            "exceeded\r\nSQL statement is too long. Maximum size is "
+                                + std::to_string(kLongestStatement) + " bytes",
+                            -902, isc_dsql_error, "isc_dsql_prepare");
+}
+
+}  // namespace
+
 void TIBQuery::prepareAndExecute()
 {
+    if (const auto fewest = fewestBytes(sql_); fewest && *fewest > kLongestStatement)
+        refuseTooLong();
     const std::string text = joinLines(sql_);
     if (isBlank(text))
         throw EIBClientError("Empty SQL Statement");
     const ScannedStatement scanned = scanStatement(text);
+    if (scanned.text.size() > kLongestStatement && fewestBytes(scanned.text) > kLongestStatement)
+        refuseTooLong();
     const std::string bytes = encodeFromUtf8(database_->defaultCharacterSet(), scanned.text);
+    if (bytes.size() > kLongestStatement)
+        refuseTooLong();
     unprepare();
     Statement& statement = impl_->statement.emplace(database_->handle(), database_->SQLDialect);
     statement.prepare(transaction_->handle(), bytes);
