@@ -4,13 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "AddressSanitizer.h"
 
 namespace db {
 namespace {

@@ -30,17 +30,10 @@
 #include "Components.h"
 #include "ScratchDatabase.h"
 #include "app/Application.h"
+#include "db/AddressSanitizer.h"
 #include "db/MemoryBudget.h"
 #include "db/Procedures.h"
 #include "ui/DBGrid.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
