@@ -19,6 +19,7 @@
 #include "Isql.h"
 #include "ScratchDatabase.h"
 #include "TempDir.h"
+#include "db/AddressSanitizer.h"
 #include "db/Procedures.h"
 
 namespace {
@@ -258,7 +259,13 @@ TEST(LongStatement, IsRefusedWithTheServersMessageBeforeItIsSent)
     const std::size_t grown = peakResident() - before;
     EXPECT_EQ(std::string(error.what()), server);
     EXPECT_EQ(error.sqlCode(), -902);
-    EXPECT_LT(grown, sql.size()) << "the peak grew by " << grown << " bytes";
+    // The query keeps the text it was given. AddressSanitizer maps a byte of
+    // shadow memory for every eight the program touches.
+    std::size_t allowed = sql.size();
+#ifdef LEKERDEZ_ADDRESS_SANITIZER
+    allowed += sql.size() / 8;
+#endif
+    EXPECT_LT(grown, allowed) << "the peak grew by " << grown << " bytes";
     EXPECT_TRUE(c.transaction.inTransaction());
     EXPECT_EQ(db::disconnect(c.database, c.transaction, c.query), std::nullopt);
 }

@@ -79,8 +79,10 @@ TEST(RowBudget, TakesTheSmallestRoomLessTheReserve)
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.name);
         const db::RowBudget budget = db::rowBudget(c.limits, db::programReserve(c.limits), 0);
-        EXPECT_EQ(budget.bytes, c.bytes);
-        EXPECT_EQ(budget.reason, c.reason);
+        // As this build's allocator keeps it (a sanitized build keeps more).
+        const db::RowBudget expected = db::forThisBuildsAllocator({c.bytes, c.reason});
+        EXPECT_EQ(budget.bytes, expected.bytes);
+        EXPECT_EQ(budget.reason, expected.reason);
     }
 }
 

@@ -39,7 +39,13 @@ namespace {
 
 constexpr int kThreads = 48;
 constexpr std::size_t kPiece = 16 << 10;
-constexpr int kPiecesPerThread = 256;  // 4 MiB
+// 4 MiB; 2 MiB under AddressSanitizer, whose budget keeps 256 MiB and a
+// fifth of the room more, so that its fewer rows still outlast the threads.
+#ifdef LEKERDEZ_ADDRESS_SANITIZER
+constexpr int kPiecesPerThread = 128;
+#else
+constexpr int kPiecesPerThread = 256;
+#endif
 constexpr std::uint64_t kRoom = std::uint64_t{640} << 20;
 
 const char* const kSetup = "set term ^ ;\n"
