@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include "ProcessLocale.h"
@@ -44,6 +45,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     settleProcessLocale();
     nameApplication(*this);
     loadQtTranslation(*this);
+    QThreadPool::globalInstance()->setMaxThreadCount(kPoolThreads);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

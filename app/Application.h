@@ -29,8 +29,15 @@ public:
     // (from the running executable) as the application name: the caption of
     // every error box, and loads Qt's translation (loadQtTranslation). No
     // display name is set: Qt would append it to every window's caption,
-    // "Form1" included.
+    // "Form1" included. Caps Qt's global thread pool at kPoolThreads.
     TApplication(int& argc, char** argv);
+
+    // Qt's painting starts a thread of its global pool per core the first
+    // time it paints a large area, each with a stack of 8 MiB that counts
+    // whole against an address-space limit: on 15 cores, 120 MiB appeared
+    // when the box after the rows' budget was painted. Two keep what the
+    // rest of the program may still take the same on every machine.
+    static constexpr int kPoolThreads = 2;
 
     // Handlers catch their own failures through guarded(); a failure that
     // still escapes one is shown in the error box here, and the loop goes on.

@@ -2,9 +2,11 @@
 #include "EmbeddedLockFolder.h"
 #include "Program.h"
 #include "TerminationSignals.h"
+#include "db/MemoryBudget.h"
 
 int main(int argc, char** argv)
 {
+    db::capAllocatorArenas();
     blockTerminationSignals();
     CommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.action != CommandLine::Action::Run)

@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,29 @@ const char* secondSignalMessage(bool closeStarted)
     ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
+}
+
+// How long a cancelled statement may go on before the program ends without
+// it (and, through a server, how long the server has to answer an attach).
+constexpr std::chrono::milliseconds kCancelGrace{1000};
+
+// A statement that the database did not stop (a wait for a table that
+// another transaction holds; in 3.0.11 also an executed procedure's loop)
+// would hold the close for as long as the other
+// transaction lives. Its transaction holds nothing but its own work: every
+// run commits what came before it and then starts the transaction it runs
+// in. So ending without a commit loses exactly what a cancel undoes; the
+// engine, or the server when the connection drops, treats that transaction
+// as rolled back.
+[[noreturn]] void endWithoutTheStatement()
+{
+    const char message[] =
+        "The running statement did not stop within a second of its cancel (the database does "
+        "not stop every statement at once: a wait for a table that another transaction holds "
+        "it does not cancel at all): the program ended without committing it. Nothing of that "
+        "statement is kept; the work of the runs before it had been committed.\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(0);
 }
 
 // What its OK button does for a box; a window that is no dialog is closed.
@@ -137,6 +161,8 @@ void TTerminationSignals::readSignals()
             endWithoutCommit(static_cast<int>(info.ssi_signo), secondSignalMessage(closeStarted_));
         // A statement that runs would hold the close for as long as it runs.
         db::cancelStatements();
+        if (db::awaitCancelled(kCancelGrace) == db::CancelOutcome::RunsOn)
+            endWithoutTheStatement();
         QMetaObject::invokeMethod(this, &TTerminationSignals::answerSignal, Qt::QueuedConnection);
     }
 }

@@ -54,7 +54,7 @@ void TIBDatabase::open()
                                          static_cast<short>(dpb.size()), dpb.data());
     check(status, "isc_attach_database");
     try {
-        noteAttachment(handle_, readThroughServer(handle_));
+        noteAttachment(handle_, readThroughServer(handle_), DatabaseName, dpb);
         dbSQLDialect_ = readDatabaseDialect(handle_);
         defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
         codePage_ = chooseCodePage(CharacterSet, defaultCharset_, SessionCodePage);

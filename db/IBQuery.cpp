@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "AsciiCase.h"
 #include "BlobReader.h"
@@ -16,6 +17,7 @@
 #include "MemoryLimits.h"
 #include "RowCache.h"
 #include "RowCodec.h"
+#include "RunningStatement.h"
 #include "SqlText.h"
 #include "Statement.h"
 
@@ -27,6 +29,10 @@ public:
     std::optional<RowCache> rows;
     RowCodec codec;
     bool cursorOpen = false;
+    // Without a fixed budget: the process's limits, and what is kept for
+    // the rest of the program, taken when the result opened.
+    std::optional<MemoryGauge> gauge;
+    std::uint64_t reserve = 0;
 };
 
 template <class Call>
@@ -112,8 +118,10 @@ void TIBQuery::open()
     notify([](TIBQueryListener& l) { l.queryOpened(); });
     if (!impl_->cursorOpen)
         return;
-    if (!rowBudget_)
-        rowBudget_ = forThisBuildsAllocator(rowBudget(readMemoryLimits()));
+    if (!fixedBudget_) {
+        impl_->gauge.emplace();
+        impl_->reserve = programReserve(impl_->gauge->read());
+    }
     try {
         fetchRows(1);
     } catch (...) {
@@ -124,13 +132,61 @@ void TIBQuery::open()
         setCurrent(0);
 }
 
+namespace {
+
+// The longest statement text a Firebird 3 or 4 server takes, in bytes as
+// sent ("SQL statement is too long. Maximum size is 10485760 bytes").
+constexpr std::size_t kLongestStatement = 10 * 1024 * 1024;
+
+// The fewest bytes a UTF-8 text can take in any character set: one for each
+// character.
+std::size_t fewestBytes(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The fewest bytes the lines can take as sent, with CR LF after each line,
+// unless they hold a parameter marker (":name" is sent as "?"): then none
+// is known before the scan.
+std::optional<std::size_t> fewestBytes(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        if (line.find_first_of(":?") != std::string::npos)
+            return std::nullopt;
+        bytes += fewestBytes(line) + 2;
+    }
+    return bytes;
+}
+
+// The server's own refusal, before the text is copied, scanned, encoded and
+// sent: a 100 MB statement raised the peak memory from 520 MB to 1,975 MB
+// before the server refused it.
+[[noreturn]] void refuseTooLong()
+{
+    throw EIBInterBaseError("Dynamic SQL Error\r\nSQL error code = -902\r\nImplementation limit "
+                            "exceeded\r\nSQL statement is too long. Maximum size is "
+                                + std::to_string(kLongestStatement) + " bytes",
+                            -902, isc_dsql_error, "isc_dsql_prepare");
+}
+
+}  // namespace
+
 void TIBQuery::prepareAndExecute()
 {
+    if (const auto fewest = fewestBytes(sql_); fewest && *fewest > kLongestStatement)
+        refuseTooLong();
     const std::string text = joinLines(sql_);
     if (isBlank(text))
         throw EIBClientError("Empty SQL Statement");
     const ScannedStatement scanned = scanStatement(text);
+    if (scanned.text.size() > kLongestStatement && fewestBytes(scanned.text) > kLongestStatement)
+        refuseTooLong();
     const std::string bytes = encodeFromUtf8(database_->codePage(), scanned.text);
+    if (bytes.size() > kLongestStatement)
+        refuseTooLong();
     unprepare();
     Statement& statement = impl_->statement.emplace(database_->handle(), database_->SQLDialect);
     statement.prepare(transaction_->handle(), bytes);
@@ -204,6 +260,7 @@ void TIBQuery::dropResult()
     impl_->rows.reset();
     allFetched_ = true;
     fetchLimitReached_ = false;
+    fetchFailed_ = false;
     current_ = -1;
 }
 
@@ -213,47 +270,94 @@ std::size_t TIBQuery::cacheBytesHeld() const { return impl_->rows ? impl_->rows-
 
 int TIBQuery::fetchMore(int count)
 {
-    if (!active_ || allFetched_ || fetchLimitReached_ || count <= 0)
+    if (!active_ || allFetched_ || heldAreTheEnd() || count <= 0)
         return 0;
     return fetchRows(count);
 }
 
+// Rows are fetched in blocks up to the cache's block ends. Before each the
+// budget is taken afresh and the rows are announced after each, so that
+// what the views take for them is in the next measure; inside a block one
+// mark of the running statement covers all its fetches.
 int TIBQuery::fetchRows(int count)
 {
-    const int first = fetchedRowCount();
-    Statement& statement = *impl_->statement;
+    const RowCache& rows = *impl_->rows;
+    const int first = rows.rowCount();
     std::size_t bytesPerRowElsewhere = 0;
     for (const TIBQueryListener* listener : listeners_.members())
         bytesPerRowElsewhere += listener->bytesPerRow();
-    int got = 0;
+    int announced = first;
     auto announce = [&] {
-        if (got > 0)
-            notify([&](TIBQueryListener& l) { l.rowsFetched(first, first + got - 1); });
+        const int held = rows.rowCount();
+        if (held > announced) {
+            const int from = announced;
+            announced = held;
+            notify([&](TIBQueryListener& l) { l.rowsFetched(from, held - 1); });
+        }
     };
     std::optional<std::string> refusal;
     try {
-        while (got < count) {
-            refusal = budgetRefusal(bytesPerRowElsewhere);
+        while (!allFetched_ && rows.rowCount() - first < count) {
+            const int held = rows.rowCount();
+            const int toBlockEnd = rows.rowsPerBlock() - held % rows.rowsPerBlock();
+            const RowBudget budget = currentBudget(bytesPerRowElsewhere);
+            refusal = budgetRefusal(budget, bytesPerRowElsewhere);
+            if (!refusal)
+                refusal = fetchBlock(std::min(count - (held - first), toBlockEnd), budget,
+                                     bytesPerRowElsewhere);
             if (refusal) {
                 fetchLimitReached_ = true;
                 break;
             }
-            ++serverFetches_;
-            if (!statement.fetch()) {
-                allFetched_ = true;
-                break;
-            }
-            impl_->codec.appendRow(statement.output(), *impl_->rows);
-            ++got;
+            announce();
         }
     } catch (...) {
+        // A cursor whose fetch failed gives nothing more ("request
+        // synchronization error" at every later fetch).
+        fetchFailed_ = true;
         announce();
         throw;
     }
     announce();
     if (refusal)
         throw EIBClientError(*refusal);
-    return got;
+    return rows.rowCount() - first;
+}
+
+// Up to count rows, one mark of the running statement for them all. A row
+// is fetched only while the rows held fit the budget: this stops rows far
+// larger than the average that the block's check took, a row later at most.
+std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budget,
+                                                std::size_t bytesPerRowElsewhere)
+{
+    RowCache& rows = *impl_->rows;
+    Statement& statement = *impl_->statement;
+    const RunningStatement running(ClientLibrary::api(), database_->handle());
+    for (int i = 0; i < count; ++i) {
+        const auto held = static_cast<std::uint64_t>(rows.rowCount());
+        if (held > 0 && rows.bytesHeld() + held * bytesPerRowElsewhere > budget.bytes)
+            return refusalText(budget, "they have reached the ");
+        ++serverFetches_;
+        if (!statement.fetch()) {
+            allFetched_ = true;
+            break;
+        }
+        impl_->codec.appendRow(statement.output(), rows);
+    }
+    return std::nullopt;
+}
+
+// Fixed, or measured now: what the rows hold and the room left, less the
+// reserve and what the views may still take at once for the rows held (a
+// list that doubles its capacity, to bytesPerRowElsewhere per row).
+RowBudget TIBQuery::currentBudget(std::size_t bytesPerRowElsewhere) const
+{
+    if (fixedBudget_)
+        return *fixedBudget_;
+    const RowCache& rows = *impl_->rows;
+    const auto held = static_cast<std::uint64_t>(rows.rowCount());
+    return rowBudget(impl_->gauge->read(), impl_->reserve + held * bytesPerRowElsewhere / 2,
+                     rows.bytesHeld() + held * bytesPerRowElsewhere);
 }
 
 namespace {
@@ -265,34 +369,37 @@ std::string rowsWord(std::uint64_t count)
 
 }  // namespace
 
-// Asked before every server fetch, so a row is never fetched that the budget
-// cannot hold. Where a block starts, the rows held and the next block must
-// fit: the rows' average cost so far, and the cache's next piece more,
-// since a block of rows of one size takes one piece more or less depending
-// on where its pieces end. Inside a block the rows held must fit, which stops a block of
-// rows far larger than the average where it passes. Nothing stops the
-// first row: the open needs it.
-std::optional<std::string> TIBQuery::budgetRefusal(std::size_t bytesPerRowElsewhere) const
+std::string TIBQuery::refusalText(const RowBudget& budget, const std::string& why) const
 {
-    const RowCache& rows = *impl_->rows;
-    const std::uint64_t held = static_cast<std::uint64_t>(rows.rowCount());
-    if (held == 0 || !rowBudget_)
-        return std::nullopt;
-    const std::uint64_t budget = rowBudget_->bytes;
-    const std::uint64_t cost = rows.bytesHeld() + held * bytesPerRowElsewhere;
-    const auto block = static_cast<std::uint64_t>(rows.rowsPerBlock());
-    std::string why;
-    if (cost > budget)
-        why = "they have reached the ";
-    else if (held % block == 0 && budget - cost < cost / held * block + rows.nextPieceBytes())
-        why = "the next " + std::to_string(block) + " would pass the ";
-    else
-        return std::nullopt;
+    const auto held = static_cast<std::uint64_t>(impl_->rows->rowCount());
     return rowsWord(held) + (held == 1 ? " is" : " are") + " held and no more are fetched: " + why
-           + std::to_string(budget >> 20) + " MiB that the rows of a result may take, which is "
-           + rowBudget_->reason
+           + std::to_string(budget.bytes >> 20)
+           + " MiB that the rows of a result may take, which is " + budget.reason
            + ". The rows held can still be walked; a narrower statement (a where clause, fewer "
              "columns, first N rows) shows the rest";
+}
+
+// Asked where a block of rows starts, or a fetch in the middle of one.
+// Where a block starts, the rows held and the next block must fit: the
+// rows' average cost so far, and the cache's next piece more, since a block
+// of rows of one size takes one piece more or less depending on where its
+// pieces end.
+// Anywhere, the rows held must fit. Nothing stops the first row: the open
+// needs it.
+std::optional<std::string> TIBQuery::budgetRefusal(const RowBudget& budget,
+                                                   std::size_t bytesPerRowElsewhere) const
+{
+    const RowCache& rows = *impl_->rows;
+    const auto held = static_cast<std::uint64_t>(rows.rowCount());
+    if (held == 0)
+        return std::nullopt;
+    const std::uint64_t cost = rows.bytesHeld() + held * bytesPerRowElsewhere;
+    const auto block = static_cast<std::uint64_t>(rows.rowsPerBlock());
+    if (cost > budget.bytes)
+        return refusalText(budget, "they have reached the ");
+    if (held % block == 0 && budget.bytes - cost < cost / held * block + rows.nextPieceBytes())
+        return refusalText(budget, "the next " + std::to_string(block) + " would pass the ");
+    return std::nullopt;
 }
 
 bool TIBQuery::fetchUpTo(int row)
@@ -306,7 +413,7 @@ bool TIBQuery::bof() const { return current_ <= 0; }
 
 bool TIBQuery::eof() const
 {
-    return isEmpty() || ((allFetched_ || fetchLimitReached_) && current_ == fetchedRowCount() - 1);
+    return isEmpty() || ((allFetched_ || heldAreTheEnd()) && current_ == fetchedRowCount() - 1);
 }
 
 void TIBQuery::setCurrent(int row)
@@ -340,8 +447,9 @@ void TIBQuery::last()
     try {
         fetchMore(INT_MAX);
     } catch (...) {
-        // At the budget the rows held are the end of what this open has.
-        if (fetchLimitReached_ && !isEmpty())
+        // At the budget, or after a failed fetch, the rows held are the end
+        // of what this open has.
+        if (heldAreTheEnd() && !isEmpty())
             setCurrent(fetchedRowCount() - 1);
         throw;
     }

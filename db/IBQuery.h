@@ -89,7 +89,8 @@ public:
     // True once the server has reported the end of the result.
     bool allFetched() const { return allFetched_; }
     // Fetches up to count more rows (one server fetch each); returns how
-    // many arrived. Listeners hear rowsFetched once for the batch. Stops
+    // many arrived. Listeners hear rowsFetched for the rows of each block
+    // of the cache (BufferChunks rows) that the batch reaches. Stops
     // before the rows would pass their memory budget: the rows that arrived
     // are announced, then EIBClientError says how many rows are held and
     // why; from then on until the query closes, fetchLimitReached() is true
@@ -101,13 +102,21 @@ public:
     // that this open will have, though the result goes on (allFetched() is
     // false).
     bool fetchLimitReached() const { return fetchLimitReached_; }
+    // True once a fetch failed (an error raised by the statement part way,
+    // a lost connection): the rows held are the end of this open, as at the
+    // budget, and are not fetched again. The transaction is not touched.
+    bool fetchFailed() const { return fetchFailed_; }
+    // The rows held are all this open will have, though the result may go
+    // on: the budget was reached or a fetch failed.
+    bool heldAreTheEnd() const { return fetchLimitReached_ || fetchFailed_; }
 
     // What the rows of a result may take: the rows cached, and what
-    // listeners keep for each (bytesPerRow). Unless set, it is taken from
-    // the process's memory limits when the first result opens, and kept:
-    // what is in use then is the program without rows, and rows dropped at
-    // a close leave memory that later rows use again.
-    void setRowBudget(RowBudget budget) { rowBudget_ = std::move(budget); }
+    // listeners keep for each (bytesPerRow). Unless a fixed budget is set,
+    // it is measured before every block of rows from the process's memory
+    // limits and what is in use then (rowBudget), with the reserve taken
+    // when the result opened; the rows are announced block by block, so
+    // that what the views take for them is in the next measure.
+    void setRowBudget(RowBudget budget) { fixedBudget_ = std::move(budget); }
 
     // The current row, -1 when the result is empty or the query closed.
     int recNo() const { return current_; }
@@ -118,8 +127,8 @@ public:
     void first();
     void prior();
     void next();
-    // Fetches every remaining row. At the memory budget it moves to the
-    // last row held, then throws as fetchMore does.
+    // Fetches every remaining row. At the memory budget, or when a fetch
+    // fails, it moves to the last row held, then throws as fetchMore does.
     void last();
     // Moves to row (fetching up to it); clamps to the rows that exist.
     void moveTo(int row);
@@ -151,7 +160,12 @@ private:
     void prepareAndExecute();
     void defineFields();
     int fetchRows(int count);
-    std::optional<std::string> budgetRefusal(std::size_t bytesPerRowElsewhere) const;
+    std::optional<std::string> fetchBlock(int count, const RowBudget& budget,
+                                          std::size_t bytesPerRowElsewhere);
+    RowBudget currentBudget(std::size_t bytesPerRowElsewhere) const;
+    std::optional<std::string> budgetRefusal(const RowBudget& budget,
+                                             std::size_t bytesPerRowElsewhere) const;
+    std::string refusalText(const RowBudget& budget, const std::string& why) const;
     void setCurrent(int row);
     void dropResult();
     template <class Call>
@@ -166,7 +180,8 @@ private:
     bool active_ = false;
     bool allFetched_ = true;
     bool fetchLimitReached_ = false;
-    std::optional<RowBudget> rowBudget_;
+    bool fetchFailed_ = false;
+    std::optional<RowBudget> fixedBudget_;
     int current_ = -1;
     std::uint64_t serverFetches_ = 0;
 };

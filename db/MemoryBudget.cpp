@@ -1,14 +1,10 @@
 #include "MemoryBudget.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEKERDEZ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "AddressSanitizer.h"
 
 namespace db {
 namespace {
@@ -31,9 +27,7 @@ void consider(std::optional<Room>& tightest, const std::optional<MemoryLimit>& l
         tightest = Room{room, words + " of " + mib(limit->limit), limit->used};
 }
 
-}  // namespace
-
-RowBudget rowBudget(const MemoryLimits& limits)
+std::optional<Room> tightestRoom(const MemoryLimits& limits)
 {
     std::optional<Room> tightest;
     consider(tightest, limits.addressSpace, "the program's address-space limit (ulimit -v)");
@@ -42,15 +36,32 @@ RowBudget rowBudget(const MemoryLimits& limits)
     if (limits.available && (!tightest || *limits.available < tightest->bytes))
         tightest = Room{*limits.available,
                         "the " + mib(*limits.available) + " of memory available on the machine", 0};
+    return tightest;
+}
+
+}  // namespace
+
+void capAllocatorArenas() { ::mallopt(M_ARENA_MAX, kAllocatorArenas); }
+
+std::uint64_t programReserve(const MemoryLimits& limits)
+{
+    const std::optional<Room> tightest = tightestRoom(limits);
+    return tightest ? std::max(kProgramReserve, tightest->bytes / kReserveShare) : 0;
+}
+
+RowBudget rowBudget(const MemoryLimits& limits, std::uint64_t reserve, std::uint64_t heldByRows)
+{
+    const std::optional<Room> tightest = tightestRoom(limits);
     if (!tightest)
         return {};
-    const std::uint64_t reserve = std::max(kProgramReserve, tightest->bytes / kReserveShare);
-    const std::uint64_t bytes = tightest->bytes > reserve ? tightest->bytes - reserve : 0;
     std::string reason = tightest->limit + ", less ";
-    if (tightest->used > 0)
-        reason += "the " + mib(tightest->used) + " in use and ";
+    if (tightest->used > heldByRows)
+        reason += "the " + mib(tightest->used - heldByRows) + " in use and ";
     reason += mib(reserve) + " kept for the rest of the program";
-    return {bytes, std::move(reason)};
+    RowBudget room = forThisBuildsAllocator(
+        {tightest->bytes > reserve ? tightest->bytes - reserve : 0, std::move(reason)});
+    room.bytes += heldByRows;
+    return room;
 }
 
 RowBudget forThisBuildsAllocator(RowBudget budget)

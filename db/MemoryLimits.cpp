@@ -1,5 +1,9 @@
 #include "MemoryLimits.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -25,6 +29,38 @@ std::optional<std::uint64_t> number(std::string_view text)
     return value;
 }
 
+// A small kernel file read whole into buf with one call, as a text; empty
+// when it cannot be read. No stream and no allocation: the gauge reads
+// these before every block of rows.
+template <std::size_t N>
+std::string_view readSmall(const fs::path& file, std::array<char, N>& buf)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::size_t size = 0;
+    for (ssize_t got = 1; got > 0 && size < buf.size(); size += static_cast<std::size_t>(got))
+        got = ::read(fd, buf.data() + size, buf.size() - size);
+    ::close(fd);
+    return {buf.data(), size};
+}
+
+// The number after "key" on the line that starts with it, blanks skipped.
+std::optional<std::uint64_t> numberAfter(std::string_view text, std::string_view key)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.starts_with(key)) {
+            std::string_view rest = line.substr(key.size());
+            rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+            return number(rest);
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> linesOf(const fs::path& file)
 {
     std::ifstream in(file);
@@ -43,9 +79,8 @@ std::vector<std::string> wordsOf(const std::string& line)
     return words;
 }
 
-// The first word after "key" on the line that starts with it: "VmSize:
-// 739700 kB" and "MemAvailable: ... kB" in kB, "Max data size unlimited
-// unlimited bytes" as the soft limit.
+// The first word after "key" on the line that starts with it: "Max data
+// size unlimited unlimited bytes" as the soft limit.
 std::optional<std::uint64_t> valueAfter(const std::vector<std::string>& lines, std::string_view key)
 {
     for (const std::string& line : lines)
@@ -56,26 +91,10 @@ std::optional<std::uint64_t> valueAfter(const std::vector<std::string>& lines, s
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> kilobytes(const std::vector<std::string>& lines, std::string_view key)
-{
-    const auto value = valueAfter(lines, key);
-    return value ? std::optional(*value * 1024) : std::nullopt;
-}
-
-std::optional<MemoryLimit> resourceLimit(const std::vector<std::string>& limits,
-                                         std::string_view name,
-                                         const std::optional<std::uint64_t>& used)
-{
-    const auto limit = valueAfter(limits, name);  // "unlimited" is no number
-    if (!limit || !used)
-        return std::nullopt;
-    return MemoryLimit{*limit, *used};
-}
-
 std::optional<std::uint64_t> fileNumber(const fs::path& file)
 {
-    const std::vector<std::string> lines = linesOf(file);
-    return lines.empty() ? std::nullopt : number(lines.front());  // "max" is no number
+    std::array<char, 64> buf;
+    return number(readSmall(file, buf));  // "max" is no number
 }
 
 // One mounted cgroup hierarchy that holds the memory controller.
@@ -123,30 +142,25 @@ std::optional<std::string> groupOf(const fs::path& proc, bool v2)
     return std::nullopt;
 }
 
-// The limit of one group, its usage less the inactive page cache, which the
+// What a group uses: its usage less the inactive page cache, which the
 // kernel drops before it refuses memory.
-std::optional<MemoryLimit> groupLimit(const fs::path& dir, bool v2)
+std::optional<std::uint64_t> groupUsage(const MemoryGauge::Group& group)
 {
-    const auto limit = fileNumber(dir / (v2 ? "memory.max" : "memory.limit_in_bytes"));
-    const auto usage = fileNumber(dir / (v2 ? "memory.current" : "memory.usage_in_bytes"));
-    if (!limit || !usage || *limit >= kNoLimit)
+    const auto usage =
+        fileNumber(group.dir / (group.v2 ? "memory.current" : "memory.usage_in_bytes"));
+    if (!usage)
         return std::nullopt;
-    const auto dropped =
-        valueAfter(linesOf(dir / "memory.stat"), v2 ? "inactive_file " : "total_inactive_file ");
-    const std::uint64_t cache = dropped ? std::min(*dropped, *usage) : 0;
-    return MemoryLimit{*limit, *usage - cache};
+    std::array<char, 8192> buf;
+    const auto dropped = numberAfter(readSmall(group.dir / "memory.stat", buf),
+                                     group.v2 ? "inactive_file " : "total_inactive_file ");
+    return *usage - (dropped ? std::min(*dropped, *usage) : 0);
 }
 
-std::uint64_t roomOf(const MemoryLimit& limit)
+// Every group with a limit, from the process's own up to the top of each
+// hierarchy: a limit set on a group above applies to all below it.
+std::vector<MemoryGauge::Group> limitedGroups(const fs::path& proc)
 {
-    return limit.limit > limit.used ? limit.limit - limit.used : 0;
-}
-
-// The group with the least room, from the process's own up to the top of
-// each hierarchy: a limit set on a group above applies to all below it.
-std::optional<MemoryLimit> controlGroupLimit(const fs::path& proc)
-{
-    std::optional<MemoryLimit> tightest;
+    std::vector<MemoryGauge::Group> found;
     for (const Hierarchy& hierarchy : memoryHierarchies(proc)) {
         std::optional<std::string> group = groupOf(proc, hierarchy.v2);
         if (!group || !group->starts_with("/"))
@@ -160,29 +174,65 @@ std::optional<MemoryLimit> controlGroupLimit(const fs::path& proc)
         if (const fs::path below = fs::path(*group).relative_path(); !below.empty())
             dir /= below;
         for (;;) {
-            if (const auto limit = groupLimit(dir, hierarchy.v2))
-                if (!tightest || roomOf(*limit) < roomOf(*tightest))
-                    tightest = limit;
+            const auto limit =
+                fileNumber(dir / (hierarchy.v2 ? "memory.max" : "memory.limit_in_bytes"));
+            if (limit && *limit < kNoLimit)
+                found.push_back({dir, hierarchy.v2, *limit});
             if (dir == hierarchy.mountPoint || !dir.has_relative_path())
                 break;
             dir = dir.parent_path();
         }
     }
-    return tightest;
+    return found;
+}
+
+std::uint64_t roomOf(const MemoryLimit& limit)
+{
+    return limit.limit > limit.used ? limit.limit - limit.used : 0;
 }
 
 }  // namespace
 
-MemoryLimits readMemoryLimits(const fs::path& proc)
+MemoryGauge::MemoryGauge(fs::path proc) : proc_(std::move(proc))
+{
+    const std::vector<std::string> rlimits = linesOf(proc_ / "self/limits");
+    addressSpaceLimit_ = valueAfter(rlimits, "Max address space");  // "unlimited" is no number
+    dataSegmentLimit_ = valueAfter(rlimits, "Max data size");
+    groups_ = limitedGroups(proc_);
+}
+
+MemoryLimits MemoryGauge::read() const
 {
     MemoryLimits limits;
-    const std::vector<std::string> status = linesOf(proc / "self/status");
-    const std::vector<std::string> rlimits = linesOf(proc / "self/limits");
-    limits.addressSpace = resourceLimit(rlimits, "Max address space", kilobytes(status, "VmSize:"));
-    limits.dataSegment = resourceLimit(rlimits, "Max data size", kilobytes(status, "VmData:"));
-    limits.controlGroup = controlGroupLimit(proc);
-    limits.available = kilobytes(linesOf(proc / "meminfo"), "MemAvailable:");
+    std::array<char, 256> statmBuf;
+    const std::string_view statm = readSmall(proc_ / "self/statm", statmBuf);
+    // size resident shared text lib data dt, in pages
+    std::array<std::optional<std::uint64_t>, 6> pages;
+    std::size_t at = 0;
+    for (auto& field : pages) {
+        const std::size_t end = std::min(statm.find(' ', at), statm.size());
+        field = at < statm.size() ? number(statm.substr(at, end - at)) : std::nullopt;
+        at = end + 1;
+    }
+    const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (addressSpaceLimit_ && pages[0])
+        limits.addressSpace = MemoryLimit{*addressSpaceLimit_, *pages[0] * pageSize};
+    if (dataSegmentLimit_ && pages[5])
+        limits.dataSegment = MemoryLimit{*dataSegmentLimit_, *pages[5] * pageSize};
+    for (const Group& group : groups_) {
+        const auto used = groupUsage(group);
+        if (!used)
+            continue;
+        const MemoryLimit limit{group.limit, *used};
+        if (!limits.controlGroup || roomOf(limit) < roomOf(*limits.controlGroup))
+            limits.controlGroup = limit;
+    }
+    std::array<char, 8192> meminfo;
+    if (const auto kb = numberAfter(readSmall(proc_ / "meminfo", meminfo), "MemAvailable:"))
+        limits.available = *kb * 1024;
     return limits;
 }
+
+MemoryLimits readMemoryLimits(const fs::path& proc) { return MemoryGauge(proc).read(); }
 
 }  // namespace db

@@ -4,6 +4,7 @@
 #include "IBDatabase.h"
 #include "IBQuery.h"
 #include "IBTransaction.h"
+#include "RunningStatement.h"
 
 namespace db {
 namespace {
@@ -129,8 +130,12 @@ std::optional<std::string> disconnect(TIBDatabase& database, TIBTransaction& tra
     if (query.active())
         query.close();
     std::optional<std::string> notice;
-    if (transaction.inTransaction())
-        notice = commitOrGiveUp(transaction, true);
+    if (transaction.inTransaction()) {
+        if (statementWasCancelled())
+            transaction.rollback();
+        else
+            notice = commitOrGiveUp(transaction, true);
+    }
     if (database.connected())
         database.close();
     return notice;

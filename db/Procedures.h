@@ -26,7 +26,9 @@ void connect(TIBDatabase& database, TIBTransaction& transaction);
 std::optional<std::string> runStatement(TIBQuery& query, TIBTransaction& transaction,
                                         const std::vector<std::string>& lines);
 
-// Closes the query, commits an active transaction, closes the database. A
+// Closes the query, commits an active transaction (rolls it back when a
+// running statement was cancelled: statementWasCancelled), closes the
+// database. A
 // second failing commit of the same transaction ends as in runStatement,
 // except that a failing rollback does not stop the close: the connection is
 // released without ending the work. The notice says what happened.

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +24,17 @@ namespace {
 
 std::mutex registryMutex;
 std::vector<RunningStatement*> running;
-std::map<isc_db_handle, bool> throughServer;
-bool refused = false;
+struct Attachment {
+    bool throughServer;
+    std::string name;
+    std::string parameterBlock;
+};
+std::map<isc_db_handle, Attachment> attachments;
+// Set under the mutex; read without it by every call of a block.
+std::atomic<bool> refused{false};
+std::atomic<bool> cancelledRunning{false};
+// The innermost mark of this thread, for the calls made under it.
+thread_local RunningStatement* threadMark = nullptr;
 // running.size(), for a reader that must not wait for the mutex.
 std::atomic<int> runningCount{0};
 std::atomic<std::chrono::microseconds> settle{kCancelSettle};
@@ -70,19 +81,25 @@ pid_t currentThread()
     return id;
 }
 
+[[noreturn]] void refuse()
+{
+    throw EIBClientError("The statement was not run: the program is closing");
+}
+
 }  // namespace
 
 RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachment)
     : api_(api), attachment_(attachment), thread_(currentThread()),
-      started_(std::chrono::steady_clock::now())
+      started_(std::chrono::steady_clock::now()), outer_(threadMark)
 {
     const std::lock_guard lock(registryMutex);
     if (refused)
-        throw EIBClientError("The statement was not run: the program is closing");
-    const auto known = throughServer.find(attachment);
-    throughServer_ = known != throughServer.end() && known->second;
+        refuse();
+    const auto known = attachments.find(attachment);
+    throughServer_ = known != attachments.end() && known->second.throughServer;
     running.push_back(this);
     ++runningCount;
+    threadMark = this;
 }
 
 // The clearing goes without the mutex: once this call is off the list no
@@ -90,6 +107,7 @@ RunningStatement::RunningStatement(const ClientApi& api, isc_db_handle attachmen
 // connection's wire too, since the mutex was held while sending.
 RunningStatement::~RunningStatement()
 {
+    threadMark = outer_;
     bool cancelled = false;
     {
         const std::lock_guard lock(registryMutex);
@@ -101,18 +119,49 @@ RunningStatement::~RunningStatement()
         cancelPending(api_, attachment_);
 }
 
+StatementCall::StatementCall(const ClientApi& api, isc_db_handle attachment)
+{
+    RunningStatement* mark = threadMark;
+    if (mark != nullptr && mark->attachment_ == attachment) {
+        if (refused.load(std::memory_order_relaxed))
+            refuse();
+        mark_ = mark;
+    } else {
+        mark_ = &own_.emplace(api, attachment);
+    }
+    mark_->calls_.fetch_add(1, std::memory_order_release);
+}
+
+StatementCall::~StatementCall() { mark_->calls_.fetch_add(1, std::memory_order_release); }
+
+// The canceller's view of a mark's call: whether one is in the library, and
+// since when at the latest.
+bool RunningStatement::callSettled(std::chrono::steady_clock::time_point now)
+{
+    const std::uint32_t calls = calls_.load(std::memory_order_acquire);
+    if (calls % 2 == 0)
+        return false;  // between two calls, in the program's own code
+    if (calls != seenCalls_) {
+        seenCalls_ = calls;
+        seenAt_ = calls == 1 ? started_ : now;
+    }
+    return now - seenAt_ >= settle.load();
+}
+
 bool cancelStatements()
 {
     using namespace std::chrono_literals;
     std::unique_lock lock(registryMutex);
     refused = true;
     const bool any = !running.empty();
+    if (any)
+        cancelledRunning = true;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         bool later = false;
         for (RunningStatement* call : running) {
             if (call->cancelSent_)
                 continue;
-            if (std::chrono::steady_clock::now() - call->started_ < settle.load()
+            if (!call->callSettled(std::chrono::steady_clock::now())
                 || (call->throughServer_ && !waitsForServer(call->thread_))) {
                 later = true;
                 continue;
@@ -139,22 +188,76 @@ void allowStatements()
 {
     const std::lock_guard lock(registryMutex);
     refused = false;
+    cancelledRunning = false;
 }
+
+bool statementWasCancelled() { return cancelledRunning.load(); }
 
 bool statementRunning() { return runningCount.load() > 0; }
 
 void setCancelSettleForTesting(std::chrono::microseconds value) { settle = value; }
 
-void noteAttachment(isc_db_handle attachment, bool server)
+namespace {
+
+// Whether the server of a new attachment to name answers within grace. The
+// attach runs on a thread of its own, left behind when the server is silent.
+bool serverAnswers(const ClientApi& api, const Attachment& target, std::chrono::milliseconds grace)
+{
+    auto answered = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = answered->get_future();
+    std::thread([&api, target, answered] {
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle probe = 0;
+        api.attach_database(status, static_cast<short>(target.name.size()), target.name.data(),
+                            &probe, static_cast<short>(target.parameterBlock.size()),
+                            target.parameterBlock.data());
+        const bool attached = status[0] == 1 && status[1] == 0;
+        if (attached)
+            api.detach_database(status, &probe);
+        answered->set_value(attached);
+    }).detach();
+    return answer.wait_for(grace) == std::future_status::ready && answer.get();
+}
+
+}  // namespace
+
+CancelOutcome awaitCancelled(std::chrono::milliseconds grace)
+{
+    using namespace std::chrono_literals;
+    for (const auto until = std::chrono::steady_clock::now() + grace;
+         std::chrono::steady_clock::now() < until;)
+        if (!statementRunning())
+            return CancelOutcome::Ended;
+        else
+            std::this_thread::sleep_for(5ms);
+    std::optional<Attachment> server;
+    {
+        const std::lock_guard lock(registryMutex);
+        if (running.empty())
+            return CancelOutcome::Ended;
+        for (const RunningStatement* call : running) {
+            const auto known = attachments.find(call->attachment_);
+            if (known != attachments.end() && known->second.throughServer)
+                server = known->second;
+        }
+    }
+    if (!server)
+        return CancelOutcome::RunsOn;
+    return serverAnswers(ClientLibrary::api(), *server, grace) ? CancelOutcome::RunsOn
+                                                               : CancelOutcome::ServerSilent;
+}
+
+void noteAttachment(isc_db_handle attachment, bool server, const std::string& name,
+                    const std::string& parameterBlock)
 {
     const std::lock_guard lock(registryMutex);
-    throughServer[attachment] = server;
+    attachments[attachment] = {server, name, parameterBlock};
 }
 
 void forgetAttachment(isc_db_handle attachment)
 {
     const std::lock_guard lock(registryMutex);
-    throughServer.erase(attachment);
+    attachments.erase(attachment);
 }
 
 }  // namespace db

@@ -85,7 +85,7 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
 {
     ISC_STATUS_ARRAY status{};
     const XSQLDA* in = input_.count() > 0 ? input_.get() : nullptr;
-    const RunningStatement running(api_, attachment_);
+    const StatementCall call(api_, attachment_);
     if (singleton) {
         api_.dsql_execute2(status, transaction, handle_.get(), dialect_, in, output_.get());
         check(status, "isc_dsql_execute2");
@@ -98,7 +98,7 @@ void Statement::execute(isc_tr_handle* transaction, bool singleton)
 bool Statement::fetch()
 {
     ISC_STATUS_ARRAY status{};
-    const RunningStatement running(api_, attachment_);
+    const StatementCall call(api_, attachment_);
     const ISC_STATUS result = api_.dsql_fetch(status, handle_.get(), dialect_, output_.get());
     if (result == 100)
         return false;

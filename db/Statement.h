@@ -38,9 +38,11 @@ public:
     // cursor is opened. A COMMIT or ROLLBACK statement ends the transaction
     // and sets *transaction to 0.
     //
-    // execute and fetch run as a RunningStatement: another thread may cancel
-    // them (they fail with "operation was cancelled"), and while statements
-    // are cancelled they are refused without reaching the library.
+    // execute and fetch run as a StatementCall, on the caller's
+    // RunningStatement when it holds one (a block of fetches): another
+    // thread may cancel them (they fail with "operation was cancelled"), and
+    // while statements are cancelled they are refused without reaching the
+    // library.
     void execute(isc_tr_handle* transaction, bool singleton);
     // One isc_dsql_fetch into output(); false at the end of the result.
     bool fetch();

@@ -30,7 +30,7 @@ void TDataSource::setFetchBatch(int rows) { batch_ = std::max(1, rows); }
 
 int TDataSource::currentRow() const { return open_ ? query_->recNo() : -1; }
 
-bool TDataSource::endKnown() const { return query_->allFetched() || query_->fetchLimitReached(); }
+bool TDataSource::endKnown() const { return query_->allFetched() || query_->heldAreTheEnd(); }
 
 template <class Step>
 void TDataSource::watchingEnd(Step step)

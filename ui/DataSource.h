@@ -74,7 +74,7 @@ private:
     std::size_t bytesPerRow() const override { return kViewBytesPerRow; }
     void resetTo(bool open);
     // The end of what the query will fetch is known: the end of the result,
-    // or the memory budget reached.
+    // the memory budget reached, or a fetch that failed.
     bool endKnown() const;
     // Runs a step of the query and tells the views when it found that end,
     // also when the step throws (the stop at the budget is an error).

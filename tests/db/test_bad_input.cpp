@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Isql.h"
 #include "ScratchDatabase.h"
 #include "TempDir.h"
+#include "db/AddressSanitizer.h"
 #include "db/Procedures.h"
 
 namespace {
@@ -199,5 +202,72 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"ReadOnly0444", readOnlyDatabase,
                              "no permission for read-write access to database"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The peak resident size since the last reset (VmHWM), in bytes.
+std::size_t peakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A statement over the server's 10 MiB is refused with the server's own
+// message before it is copied, scanned, encoded and sent: a 100 MB
+// statement raised the peak memory from 520 MB to 1,975 MB before the
+// server refused it. The message is the one isql-fb prints for the same
+// text, without its "-" prefixes and final ".".
+TEST(LongStatement, IsRefusedWithTheServersMessageBeforeItIsSent)
+{
+    ScratchDatabase database(3, "UTF8", "create table t (s varchar(10)); commit;");
+    const std::string sql = "select 1 from rdb$database /*" + std::string(11 * kMiB, 'x') + "*/";
+    // isql-fb fails the statement and exits with 1, which the fixture's
+    // helper takes for a broken setup: it runs here on a file of its own.
+    testsupport::TempDir dir;
+    const std::string input = dir.file("long.sql");
+    std::ofstream(input) << sql << ";\n";
+    std::string printed;
+    if (FILE* out = ::popen(
+            ("LANG=C.UTF-8 isql-fb -q '" + database.path() + "' -i '" + input + "' 2>&1").c_str(),
+            "r")) {
+        char buf[4096];
+        for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;)
+            printed.append(buf, got);
+        ::pclose(out);
+    }
+    std::string server;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.rfind("Statement failed", 0) != 0
+            && line.rfind("After line", 0) != 0) {
+            if (line.front() == '-')
+                line.erase(0, 1);
+            if (line.back() == '.')
+                line.pop_back();
+            server += (server.empty() ? "" : "\r\n") + line;
+        }
+    ASSERT_NE(server.find("SQL statement is too long"), std::string::npos) << server;
+
+    Components c(database.path());
+    db::connect(c.database, c.transaction);
+    const std::vector<std::string> statement{sql};
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM
+    const std::size_t before = peakResident();
+    const db::EIBInterBaseError error =
+        dbtest::interBaseErrorOf([&] { db::runStatement(c.query, c.transaction, statement); });
+    const std::size_t grown = peakResident() - before;
+    EXPECT_EQ(std::string(error.what()), server);
+    EXPECT_EQ(error.sqlCode(), -902);
+    // The query keeps the text it was given. AddressSanitizer maps a byte of
+    // shadow memory for every eight the program touches.
+    std::size_t allowed = sql.size();
+#ifdef LEKERDEZ_ADDRESS_SANITIZER
+    allowed += sql.size() / 8;
+#endif
+    EXPECT_LT(grown, allowed) << "the peak grew by " << grown << " bytes";
+    EXPECT_TRUE(c.transaction.inTransaction());
+    EXPECT_EQ(db::disconnect(c.database, c.transaction, c.query), std::nullopt);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -117,12 +118,55 @@ TEST_P(Cancel, StopsALongStatementAndTheCloseCommitsTheRest)
 
     EXPECT_EQ(error.ibErrorCode(), isc_cancelled) << error.operation() << ": " << error.what();
     EXPECT_EQ(std::string(error.what()), "operation was cancelled");
+    EXPECT_EQ(db::awaitCancelled(1s), db::CancelOutcome::Ended);
     EXPECT_LT(ran, 30s) << "the statement ran on";
     EXPECT_TRUE(c_.transaction.inTransaction());
     db::allowStatements();
     EXPECT_EQ(db::disconnect(c_.database, c_.transaction, c_.query), std::nullopt);
     EXPECT_EQ(rowsOfRun(1), 1);
     EXPECT_EQ(rowsOfRun(2), 0);
+}
+
+// A statement of a consistency transaction that waits for a table another
+// connection holds (its update not committed) is one the engine does not
+// cancel: it cancels waits for another transaction only. awaitCancelled says
+// so, embedded and through a server that answers, so that the program can
+// end without it (its transaction holds nothing else); and a statement that
+// the cancel stops is told apart.
+TEST_P(Cancel, TellsAWaitForATableThatTheCancelDoesNotStop)
+{
+    db::runStatement(c_.query, c_.transaction, {"insert into t values (1, 1)"});
+    db::runStatement(c_.query, c_.transaction, {"select 1 from rdb$database"});
+    Components other(place_->name(), place_->password());
+    db::connect(other.database, other.transaction);
+    db::runStatement(other.query, other.transaction, {"update t set run = 77 where id = 1"});
+    std::atomic<bool> returned{false};
+    std::optional<db::CancelOutcome> outcome;
+    std::thread signalThread([&] {
+        while (!db::statementRunning() && !returned)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(3s);
+        db::cancelStatements();
+        outcome = db::awaitCancelled(1s);
+        other.transaction.rollback();  // lets the statement go on
+    });
+    std::string failure;
+    try {
+        db::runStatement(c_.query, c_.transaction, {"update t set run = 5 where id = 1"});
+    } catch (const db::EDatabaseError& e) {
+        failure = e.what();
+    }
+    returned = true;
+    signalThread.join();
+    EXPECT_EQ(outcome, db::CancelOutcome::RunsOn);
+    // What the program does then: no commit.
+    c_.transaction.rollback();
+    db::allowStatements();
+    EXPECT_EQ(db::disconnect(c_.database, c_.transaction, c_.query), std::nullopt);
+    EXPECT_EQ(db::disconnect(other.database, other.transaction, other.query), std::nullopt);
+    EXPECT_EQ(rowsOfRun(1), 1) << failure;
+    EXPECT_EQ(rowsOfRun(5), 0);
+    EXPECT_EQ(rowsOfRun(77), 0);
 }
 
 // Until allowed again, a statement is refused before it reaches the

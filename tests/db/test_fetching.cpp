@@ -143,7 +143,10 @@ TEST_F(Fetching, NextOnTheLastFetchedRowFetchesOneMore)
     EXPECT_EQ(events(), (Events{"rows 3..3", "current 3"}));
 }
 
-TEST_F(Fetching, LastFetchesEverythingInOneBatchAndMovingBackFetchesNothing)
+// The rows arrive block by block of the cache, so that a view takes them in
+// steps whose memory the next block's budget sees: a million rows taken in
+// at once made the grid's header allocate past what was left.
+TEST_F(Fetching, LastFetchesEverythingBlockByBlockAndMovingBackFetchesNothing)
 {
     open("select * from big order by id");
     query().fetchMore(99);
@@ -155,7 +158,8 @@ TEST_F(Fetching, LastFetchesEverythingInOneBatchAndMovingBackFetchesNothing)
     EXPECT_TRUE(query().allFetched());
     EXPECT_EQ(query().recNo(), kRows - 1);
     EXPECT_TRUE(query().eof());
-    EXPECT_EQ(events(), (Events{"rows 100..2499", "current 2499"}));
+    EXPECT_EQ(events(),
+              (Events{"rows 100..999", "rows 1000..1999", "rows 2000..2499", "current 2499"}));
 
     query().first();
     query().moveTo(1500);
@@ -259,7 +263,7 @@ TEST_F(Fetching, TheBudgetStopsAtAWholeBlockAndTheRowsHeldStayWalkable)
     EXPECT_FALSE(query().allFetched());
     EXPECT_EQ(query().recNo(), 1999);
     EXPECT_TRUE(query().eof());
-    EXPECT_EQ(events(), (Events{"rows 1..1999", "current 1999"}));
+    EXPECT_EQ(events(), (Events{"rows 1..999", "rows 1000..1999", "current 1999"}));
 
     // The end of what is held behaves as the end: no error again, no fetch.
     query().last();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,9 +78,11 @@ TEST(RowBudget, TakesTheSmallestRoomLessTheReserve)
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const db::RowBudget budget = db::rowBudget(c.limits);
-        EXPECT_EQ(budget.bytes, c.bytes);
-        EXPECT_EQ(budget.reason, c.reason);
+        const db::RowBudget budget = db::rowBudget(c.limits, db::programReserve(c.limits), 0);
+        // As this build's allocator keeps it (a sanitized build keeps more).
+        const db::RowBudget expected = db::forThisBuildsAllocator({c.bytes, c.reason});
+        EXPECT_EQ(budget.bytes, expected.bytes);
+        EXPECT_EQ(budget.reason, expected.reason);
     }
 }
 
@@ -116,11 +120,15 @@ public:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    // A process at VmSize 700 MiB, VmData 200 MiB, with 5000 MiB available.
+    // A process that maps 700 MiB, 200 MiB of it private and writable, with
+    // 5000 MiB available.
     void writeProcess(const std::string& addressSpace, const std::string& dataSize) const
     {
-        write("proc/self/status", "Name:\tlekerdez\nVmPeak:\t  800000 kB\nVmSize:\t  716800 kB\n"
-                                  "VmRSS:\t   50000 kB\nVmData:\t  204800 kB\n");
+        // size resident shared text lib data dt, in pages
+        const auto pages = [](std::uint64_t kb) {
+            return std::to_string(kb * 1024 / static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
+        };
+        write("proc/self/statm", pages(716800) + " 12500 3000 200 0 " + pages(204800) + " 0\n");
         write(
             "proc/self/limits",
             "Limit                     Soft Limit           Hard Limit           Units     \n"
@@ -221,7 +229,7 @@ TEST(MemoryLimits, MissingFilesLeaveEveryLimitEmpty)
     EXPECT_FALSE(limits.dataSegment);
     EXPECT_FALSE(limits.controlGroup);
     EXPECT_FALSE(limits.available);
-    EXPECT_EQ(db::rowBudget(limits).bytes, UINT64_MAX);
+    EXPECT_EQ(db::rowBudget(limits, db::programReserve(limits), 0).bytes, UINT64_MAX);
 }
 
 // The real files: every Linux machine reports the memory available, and
@@ -231,7 +239,7 @@ TEST(MemoryLimits, ReadsThisMachine)
     const MemoryLimits limits = db::readMemoryLimits();
     ASSERT_TRUE(limits.available);
     EXPECT_GT(*limits.available, 0u);
-    EXPECT_LT(db::rowBudget(limits).bytes, *limits.available);
+    EXPECT_LT(db::rowBudget(limits, db::programReserve(limits), 0).bytes, *limits.available);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 # of caption, error-box, fatal-box, enter-keys, window-keys, hungarian-pick,
 # no-locale, redo-keys, drag-drop, screen-reader, legacy-text, memory-limit,
 # no-session-bus, signal-during-statement, signal-during-statement-server,
-# second-signal-during-statement.
+# second-signal-during-statement, lock-wait, lock-wait-server, sort-signal,
+# sort-signal-server, procedure-signal, procedure-signal-server, fetch-signal,
+# fetch-signal-server.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: desktop_test.sh CASE PROGRAM" >&2; exit 2; }
 case=$1
@@ -267,6 +269,76 @@ run_two_statements() {
   # No variable in the insert: the program takes ":name" for a parameter.
   xdotool type --delay 5 'execute block as declare i integer = 0; declare j integer; begin while (i < 6000000) do begin insert into t values (0, 2); j = 0; while (j < 100) do j = j + 1; i = i + 1; end end'
   keys Tab Return
+}
+
+# run_after_first STATEMENT...: runs run 1 (one row of run 1) with Lekérdez,
+# then each STATEMENT in turn, and returns once the last was started.
+run_after_first() {
+  local form statement
+  form=$(window_named Form1 1)
+  for statement in 'insert into t values (1, 1)' "$@"; do
+    click_into "$form" 640 100  # the editor
+    keys ctrl+a
+    xdotool type --delay 2 "$statement"
+    keys Tab Return
+    sleep 1
+  done
+}
+
+# What isql-fb sees committed in t of database $1 (password $2), one line
+# per run: "run R: N".
+committed_runs() {
+  local login=()
+  [[ -z $2 ]] || login=(-user SYSDBA -password "$2")
+  LANG=C.UTF-8 isql-fb -q "${login[@]}" "$1" <<<"select 'run ' || run || ': ' || count(*) from t group by run;" \
+    | grep -oE 'run [0-9]+: [0-9]+' | tr '\n' ' '
+}
+
+# SIGTERM 3 s into the statement that runs: exit 0 within 2 s, and only run 1
+# committed, as isql-fb sees it.
+expect_cancelled_statement() {
+  sleep 2  # run_after_first waited 1 s after the start
+  expect_quick_end_after_signal 0
+  [[ $(committed_runs "$1" "$2") == "run 1: 1 " ]] \
+    || fail "committed: '$(committed_runs "$1" "$2")', not only run 1's one row"
+}
+
+# A procedure that inserts rows of run 2 for about a minute, and a slow
+# sort's select.
+make_slow_objects() {
+  local login=()
+  [[ -z ${2:-} ]] || login=(-user SYSDBA -password "$2")
+  LANG=C.UTF-8 isql-fb -q "${login[@]}" "$1" >"$work/isql.log" 2>&1 <<'SQL' \
+    || { cat "$work/isql.log" >&2; fail "isql-fb could not make the procedure"; }
+set term ^;
+create procedure slow_rows returns (n integer) as
+  declare j integer;
+begin
+  insert into t values (0, 2);
+  n = 0;
+  while (n < 100000000) do
+  begin
+    n = n + 1;
+    j = 0;
+    while (j < 1000) do j = j + 1;
+    suspend;
+  end
+end^
+create procedure slow_insert as
+  declare i integer = 0;
+  declare j integer;
+begin
+  while (i < 6000000) do
+  begin
+    insert into t values (0, 2);
+    j = 0;
+    while (j < 100) do j = j + 1;
+    i = i + 1;
+  end
+end^
+set term ;^
+commit;
+SQL
 }
 
 # Starts the program on a runs database of a private server, runs the two
@@ -694,6 +766,84 @@ signal-during-statement-server)
   run_two_statements_on_server
   expect_quick_end_after_signal 0
   expect_runs "$db" "$(<"$server/password")" 1 0
+  ;;
+lock-wait)
+  # Another transaction holds row 1 (here the program's own statement, through
+  # a second attachment of its own: the embedded engine lets no other
+  # process open the file). A wait for a table that another transaction
+  # holds is one the engine does not cancel: the program then ends without
+  # committing the statement.
+  db=$(make_runs_database "$work/runs.fdb")
+  start hu_HU.UTF-8 --database "$db"
+  run_after_first "execute block as begin update t set run = 5 where id = 1; execute statement 'update t set run = 77 where id = 1' on external '$db' as user 'SYSDBA' password 'x' with autonomous transaction; end"
+  expect_running "while the statement waits"
+  [[ $(windows_of_program 1 | grep -c .) == 1 ]] || fail "a box came up: the statement does not wait"
+  expect_cancelled_statement "$db" ""
+  grep -q "did not stop within a second of its cancel" "$work/out.log" \
+    || { cat "$work/out.log" >&2; fail "no word of the statement that was not stopped"; }
+  ;;
+lock-wait-server)
+  # isql-fb holds row 1 with an update it has not committed; the program's
+  # update waits for it. The program used to wait on after SIGTERM until the
+  # other client rolled back, and then committed its update.
+  start_private_server
+  password=$(<"$server/password")
+  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$password")
+  ISC_PASSWORD=$password start hu_HU.UTF-8 --database "$db" --user SYSDBA
+  run_after_first 'select * from t'
+  mkfifo "$work/holder"
+  LANG=C.UTF-8 isql-fb -q -user SYSDBA -password "$password" "$db" <"$work/holder" >"$work/holder.log" 2>&1 &
+  holder_pid=$!
+  exec 7>"$work/holder"
+  echo "update t set run = 77 where id = 1;" >&7
+  sleep 1
+  form=$(window_named Form1 1)
+  click_into "$form" 640 100
+  keys ctrl+a
+  xdotool type --delay 2 'update t set run = 5 where id = 1'
+  keys Tab Return
+  expect_statement_on_server "$db"
+  sleep 1
+  expect_quick_end_after_signal 0
+  echo "rollback;" >&7
+  exec 7>&-
+  wait "$holder_pid" || true
+  [[ $(committed_runs "$db" "$password") == "run 1: 1 " ]] \
+    || fail "committed: '$(committed_runs "$db" "$password")', not only run 1's one row"
+  ;;
+sort-signal|sort-signal-server|procedure-signal|procedure-signal-server|fetch-signal|fetch-signal-server)
+  # A long sort, a procedure's execute and a long fetch (Ctrl+End on a
+  # selectable procedure that inserted a row before its rows), on the
+  # embedded engine and on a server: the cancel reaches each, and nothing
+  # of the statement is committed (the engine does not undo the insert of a
+  # cancelled fetch: the close rolls it back).
+  password=""
+  if [[ $case == *-server ]]; then
+    start_private_server
+    password=$(<"$server/password")
+    db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$password")
+  else
+    db=$(make_runs_database "$work/runs.fdb")
+  fi
+  make_slow_objects "$db" "$password"
+  ISC_PASSWORD=$password start hu_HU.UTF-8 --database "$db" --user SYSDBA
+  if [[ $case == sort-* ]]; then
+    run_after_first 'insert into t select 0, 2 from rdb$types a, rdb$types b, rdb$types c order by a.rdb$type desc, b.rdb$field_name, c.rdb$type_name'
+  elif [[ $case == fetch-* ]]; then
+    run_after_first 'select n from slow_rows'
+    xdotool mousemove --window "$(window_named Form1 1)" 60 46 click 1  # the first cell
+    keys ctrl+End
+  else
+    run_after_first 'execute procedure slow_insert'
+  fi
+  expect_cancelled_statement "$db" "$password"
+  # The cancel takes in a sort and a fetch; a procedure's execute it did not
+  # stop here (Firebird 3.0.11), and the program ended a second later
+  # without it.
+  if [[ $case != procedure-* ]] && grep -q "did not stop" "$work/out.log"; then
+    cat "$work/out.log" >&2
+    fail "the cancel did not stop the statement"
+  fi
   ;;
 second-signal-during-statement)
   # A server that stops answering holds the statement, its cancel too: the

@@ -38,6 +38,7 @@ private slots:
     void homeAndEndWalkRowsWithOneColumn();
     void ctrlEndFetchesAllAndShowsTheLastRow();
     void ctrlEndAtTheMemoryBudgetStopsOnTheLastRowHeld();
+    void ctrlEndAfterAFailedFetchStopsOnTheLastRowHeld();
     void followsTheQueryMovedElsewhere();
     void doubleClickMakesTheRightCellCurrent_data();
     void doubleClickMakesTheRightCellCurrent();
@@ -379,6 +380,58 @@ void DBGridTest::ctrlEndAtTheMemoryBudgetStopsOnTheLastRowHeld()
     QApplication::processEvents();
     QCOMPARE(s.source.rowCount(), 2000);
     QCOMPARE(boxes.texts().size(), 1);
+}
+
+// A selectable procedure that raises its exception after 500 rows: Ctrl+End
+// shows the exception once and stands on row 500; the rows held are the
+// end, so later Ctrl+End keys fetch nothing and bring no box. The cursor
+// used to be fetched again at every Ctrl+End, each showing "request
+// synchronization error". The transaction is untouched: the close commits.
+void DBGridTest::ctrlEndAfterAFailedFetchStopsOnTheLastRowHeld()
+{
+    QueryFixture f("create exception fetch_failed 'the procedure failed after 500 rows';\n"
+                   "create table marker (note varchar(40));\n"
+                   "set term ^ ;\n"
+                   "create procedure gen_fail returns (n integer) as\n"
+                   "begin\n"
+                   "  insert into marker values ('before the rows');\n"
+                   "  n = 0;\n"
+                   "  while (n < 100000) do\n"
+                   "  begin\n"
+                   "    n = n + 1;\n"
+                   "    if (n > 500) then exception fetch_failed;\n"
+                   "    suspend;\n"
+                   "  end\n"
+                   "end ^\n"
+                   "set term ; ^\n");
+    Shown s(f.query);
+    f.run("select n from gen_fail");
+    BoxCatcher boxes;
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains("the procedure failed after 500 rows"),
+             qPrintable(boxes.texts().first()));
+    QCOMPARE(s.source.rowCount(), 500);
+    QCOMPARE(s.row(), 499);
+    QCOMPARE(s.grid.currentIndex().data().toString(), QStringLiteral("500"));
+    const auto fetches = f.query.serverFetchCount();
+
+    QTest::keyClick(&s.grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(s.row(), 0);
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&s.grid, Qt::Key_Down);
+    QCOMPARE(s.row(), 499);
+    QCOMPARE(s.grid.currentIndex().data().toString(), QStringLiteral("500"));
+    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(f.query.serverFetchCount(), fetches);
+    QVERIFY(f.query.eof());
+
+    QCOMPARE(db::disconnect(f.components.database, f.components.transaction, f.query),
+             std::nullopt);
+    // The procedure's insert before its rows, as isql-fb sees it.
+    const std::string notes = f.database.isql("select 'notes: ' || count(*) from marker;");
+    QVERIFY2(notes.find("notes: 1") != std::string::npos, notes.c_str());
 }
 
 void DBGridTest::followsTheQueryMovedElsewhere()
