@@ -157,7 +157,7 @@ void TIBQuery::defineFields()
     const Sqlda& output = impl_->statement->output();
     std::vector<int> varIndex;
     for (int i = 0; i < output.count(); ++i) {
-        std::optional<TField> field = describeField(output.var(i));
+        std::optional<TField> field = describeField(describeVariable(output.var(i)));
         if (!field)
             continue;
         for (const TField& known : fields_)

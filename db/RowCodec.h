@@ -23,7 +23,6 @@ class RowCache;
 class RowCodec {
 public:
     struct Column;
-    struct Converter;
 
     RowCodec();
     // fields[i] shows output variable varIndex[i] (array columns have no field).
