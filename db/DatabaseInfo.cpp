@@ -54,10 +54,11 @@ std::string firstColumnText(const XSQLVAR& var)
 
 using InfoReply = std::array<char, 64>;
 
-// The server's reply to a request for one item about the database.
-InfoReply askDatabase(isc_db_handle database, char item)
+// The server's reply to a request for items about the database.
+template <class... Items>
+InfoReply askDatabase(isc_db_handle database, Items... item)
 {
-    const char items[] = {item, isc_info_end};
+    const char items[] = {static_cast<char>(item)..., isc_info_end};
     InfoReply reply{};
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().database_info(status, &database, sizeof items, items, reply.size(),
@@ -76,21 +77,27 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-int readDatabaseDialect(isc_db_handle database)
+DatabaseFacts readDatabaseFacts(isc_db_handle database)
 {
     const ClientApi& api = ClientLibrary::api();
-    const InfoReply reply = askDatabase(database, isc_info_db_sql_dialect);
-    for (const char* p = reply.data(); p < reply.data() + reply.size() && *p != isc_info_end;) {
+    const InfoReply reply = askDatabase(database, isc_info_db_sql_dialect, isc_info_ods_version);
+    DatabaseFacts facts;
+    for (const char* p = reply.data();
+         p + 3 <= reply.data() + reply.size() && *p != isc_info_end;) {
         const char item = *p;
         const short length = static_cast<short>(api.vax_integer(p + 1, 2));
-        if (item == isc_info_db_sql_dialect)
-            return static_cast<int>(api.vax_integer(p + 3, length));
-        if (item == isc_info_truncated)
+        if (item == isc_info_truncated || p + 3 + length > reply.data() + reply.size())
             break;
+        if (item == isc_info_db_sql_dialect)
+            facts.dialect = static_cast<int>(api.vax_integer(p + 3, length));
+        else if (item == isc_info_ods_version)
+            facts.odsMajor = static_cast<int>(api.vax_integer(p + 3, length));
         p += 3 + length;
     }
-    return 1;
+    return facts;
 }
+
+int readDatabaseDialect(isc_db_handle database) { return readDatabaseFacts(database).dialect; }
 
 // The reply lists pairs of implementation and class after their count.
 bool readThroughServer(isc_db_handle database)

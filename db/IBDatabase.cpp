@@ -10,6 +10,7 @@
 #include "IBTransaction.h"
 #include "ParameterBlocks.h"
 #include "RunningStatement.h"
+#include "SessionBinding.h"
 
 namespace db {
 
@@ -51,7 +52,9 @@ void TIBDatabase::open()
     check(status, "isc_attach_database");
     try {
         noteAttachment(handle_, readThroughServer(handle_));
-        dbSQLDialect_ = readDatabaseDialect(handle_);
+        const DatabaseFacts facts = readDatabaseFacts(handle_);
+        dbSQLDialect_ = facts.dialect;
+        bindTypesForClient(handle_, facts.odsMajor, SQLDialect);
         defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
     } catch (const EDatabaseError&) {
         forgetAttachment(handle_);
