@@ -34,7 +34,7 @@ RowCodec::~RowCodec() = default;
 RowCodec::RowCodec(RowCodec&&) noexcept = default;
 RowCodec& RowCodec::operator=(RowCodec&&) noexcept = default;
 
-RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
+RowCodec::RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
                    const std::vector<int>& varIndex)
     : bitmapBytes_((fields.size() + 7) / 8)
 {
@@ -42,7 +42,7 @@ RowCodec::RowCodec(const Sqlda& output, const std::vector<TField>& fields,
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Converter* converter = fields[i].sqlType().converter;
         columns_.push_back(
-            Column{converter, varIndex[i], describeVariable(output.var(varIndex[i]))});
+            Column{converter, varIndex[i], columns[static_cast<std::size_t>(varIndex[i])]});
         maximum += packedMaximum(*converter, columns_.back().description);
     }
     scratch_.resize(maximum);

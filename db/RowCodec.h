@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "ColumnDescription.h"
 #include "Field.h"
 #include "FieldValue.h"
 #include "Sqlda.h"
@@ -25,8 +26,9 @@ public:
     struct Column;
 
     RowCodec();
-    // fields[i] shows output variable varIndex[i] (array columns have no field).
-    RowCodec(const Sqlda& output, const std::vector<TField>& fields,
+    // fields[i] shows output variable varIndex[i], described by
+    // columns[varIndex[i]] (array columns have no field).
+    RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
              const std::vector<int>& varIndex);
     ~RowCodec();
     RowCodec(RowCodec&&) noexcept;

@@ -166,6 +166,9 @@ const char* const kSetup =
     "insert into n values (7, 7, 1.0000, 0.000001, 0.0000001, null, null);\n"
     "insert into n values (8, 8, 8, 123E3, 3.141592653589793238462643383279503, null, null);\n"
     "create table b (bi bigint);\n"
+    "create table long_names (a_column_name_of_sixty_three_characters_for_whole_titles_000063 "
+    "integer);\n"
+    "insert into long_names values (63);\n"
     "insert into b values (9223372036854775807);\n"
     "insert into b values (-5);\n"
     "commit;\n";
@@ -306,6 +309,7 @@ private slots:
     void currentTimestampShowsItsZone();
     void sumOfBigintsInDialect1();
     void catalogueQueryListsTheTables();
+    void titlesAreWholeNames();
 
 private:
     Firebird4Server server_;
@@ -408,6 +412,22 @@ void NewTypesTest::catalogueQueryListsTheTables()
     theirs.sort();
     QCOMPARE(ours, theirs);
     QVERIFY(ours.contains(QStringLiteral("N")));
+}
+
+// Firebird 4 names run to 63 characters, an XSQLDA holds 31 bytes of them.
+void NewTypesTest::titlesAreWholeNames()
+{
+    const std::string column = "A_COLUMN_NAME_OF_SIXTY_THREE_CHARACTERS_FOR_WHOLE_TITLES_000063";
+    const std::string alias = "AN_ALIAS_OF_SIXTY_THREE_CHARACTERS_GIVEN_IN_THE_SELECT_LIST_063";
+    QCOMPARE(column.size(), std::size_t{63});
+    QCOMPARE(alias.size(), std::size_t{63});
+    Connection session(server_, database_->name());
+    db::TIBQuery& query =
+        session.run("select " + column + ", " + column + " as " + alias + " from long_names");
+    QCOMPARE(query.fields().size(), std::size_t{2});
+    QCOMPARE(query.fields()[0].fieldName(), column);
+    QCOMPARE(query.fields()[1].fieldName(), alias);
+    QCOMPARE(cellText(query.fields()[1], query.value(0, 1), QLocale()), QStringLiteral("63"));
 }
 
 LEKERDEZ_SESSION_TEST_MAIN(NewTypesTest)
