@@ -11,14 +11,6 @@
 namespace db::converter {
 namespace {
 
-template <class T>
-T load(const void* p)
-{
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 // Text lengths below 255 take one byte; longer ones (VARCHAR tops out at
 // 32765) are 255 followed by two bytes.
 std::byte* putText(std::byte* out, const std::byte* data, std::size_t size)
@@ -33,13 +25,6 @@ std::byte* putText(std::byte* out, const std::byte* data, std::size_t size)
     if (size != 0)
         std::memcpy(out, data, size);
     return out + size;
-}
-
-template <std::size_t N>
-std::byte* packFixed(const ColumnDescription&, const std::byte* data, std::byte* out)
-{
-    std::memcpy(out, data, N);
-    return out + N;
 }
 
 std::byte* packChar(const ColumnDescription& column, const std::byte* data, std::byte* out)

@@ -4,6 +4,7 @@
 // reads it back as a FieldValue. Numbers, dates and blob ids keep their
 // storage width; text is its real length behind a 1- or 3-byte length.
 
+#include <cstring>
 #include <string_view>
 
 #include "SqlTypes.h"
@@ -22,5 +23,22 @@ extern const Converter* const kTimeTzEx;
 
 // Steps over a packed text and returns it.
 std::string_view getText(const std::byte*& in);
+
+// A value of type T from bytes that need not be aligned for it.
+template <class T>
+T load(const void* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Packs a value of N bytes as it stands.
+template <std::size_t N>
+std::byte* packFixed(const ColumnDescription&, const std::byte* data, std::byte* out)
+{
+    std::memcpy(out, data, N);
+    return out + N;
+}
 
 }  // namespace db::converter

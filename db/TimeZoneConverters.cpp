@@ -1,11 +1,12 @@
 // TIME and TIMESTAMP WITH TIME ZONE: the value holds the UTC time and the
 // zone's id; the local time and the zone's name come from the client
 // library's own zone rules (IUtil of Firebird 4), declared by Firebird 4's
-// headers only. Built with older headers, the types stay unknown.
+// headers only. Built with older headers there are none, and a session with
+// a Firebird 4 server has the types sent as text (SessionBinding.h).
 #include "Converters.h"
 
 #if FB_API_VER >= 40
-#include <cstring>
+#include <type_traits>
 
 #include <firebird/Interface.h>
 
@@ -17,14 +18,6 @@ namespace db::converter {
 
 #if FB_API_VER >= 40
 namespace {
-
-template <class T>
-T load(const void* p)
-{
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
 
 // Longer than any zone name of the zone rules, as Firebird's own tools take.
 constexpr unsigned kZoneNameRoom = 64;
@@ -51,7 +44,7 @@ TimeOfDay timeOf(const Decoded& d)
                      static_cast<int>(d.seconds), static_cast<int>(d.fractions)};
 }
 
-template <class Value, class Call>
+template <class Call>
 Decoded decoded(Call call)
 {
     Decoded d;
@@ -69,7 +62,7 @@ template <class T>
 FieldValue readTimestampTz(const ColumnDescription&, const std::byte* in)
 {
     const auto value = load<T>(in);
-    const Decoded d = decoded<T>([&](Firebird::CheckStatusWrapper* status, Decoded& out) {
+    const Decoded d = decoded([&](Firebird::CheckStatusWrapper* status, Decoded& out) {
         if constexpr (std::is_same_v<T, ISC_TIMESTAMP_TZ>)
             util()->decodeTimeStampTz(status, &value, &out.year, &out.month, &out.day, &out.hours,
                                       &out.minutes, &out.seconds, &out.fractions, kZoneNameRoom,
@@ -89,7 +82,7 @@ template <class T>
 FieldValue readTimeTz(const ColumnDescription&, const std::byte* in)
 {
     const auto value = load<T>(in);
-    const Decoded d = decoded<T>([&](Firebird::CheckStatusWrapper* status, Decoded& out) {
+    const Decoded d = decoded([&](Firebird::CheckStatusWrapper* status, Decoded& out) {
         if constexpr (std::is_same_v<T, ISC_TIME_TZ>)
             util()->decodeTimeTz(status, &value, &out.hours, &out.minutes, &out.seconds,
                                  &out.fractions, kZoneNameRoom, out.zone);
@@ -98,13 +91,6 @@ FieldValue readTimeTz(const ColumnDescription&, const std::byte* in)
                                    &out.fractions, kZoneNameRoom, out.zone);
     });
     return TimeTz{timeOf(d), d.zone};
-}
-
-template <std::size_t N>
-std::byte* packFixed(const ColumnDescription&, const std::byte* data, std::byte* out)
-{
-    std::memcpy(out, data, N);
-    return out + N;
 }
 
 const Converter timestampTz{sizeof(ISC_TIMESTAMP_TZ), packFixed<sizeof(ISC_TIMESTAMP_TZ)>,
