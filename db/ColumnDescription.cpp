@@ -1,6 +1,23 @@
 #include "ColumnDescription.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace db {
+namespace {
+
+// A client library may report a name's whole length, up to 63 bytes from a
+// Firebird 4 server, while it copied only what the XSQLDA's field holds: the
+// text ends at the field's end or at its first NUL.
+template <std::size_t N>
+std::string fieldText(const char (&field)[N], short length)
+{
+    const std::size_t held =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<short>(length, 0)), N);
+    return std::string(field, strnlen(field, held));
+}
+
+}  // namespace
 
 ColumnDescription describeVariable(const XSQLVAR& var)
 {
@@ -16,9 +33,9 @@ ColumnDescription describeVariable(const XSQLVAR& var)
         d.charsetId = var.sqlsubtype & 0xFF;
     else if (d.type == SQL_BLOB && var.sqlsubtype == 1)
         d.charsetId = var.sqlscale;
-    d.name.assign(var.sqlname, static_cast<std::size_t>(var.sqlname_length));
-    d.alias.assign(var.aliasname, static_cast<std::size_t>(var.aliasname_length));
-    d.relation.assign(var.relname, static_cast<std::size_t>(var.relname_length));
+    d.name = fieldText(var.sqlname, var.sqlname_length);
+    d.alias = fieldText(var.aliasname, var.aliasname_length);
+    d.relation = fieldText(var.relname, var.relname_length);
     return d;
 }
 
