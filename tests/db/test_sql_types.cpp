@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/Converters.h"
 #include "db/Errors.h"
 #include "db/FieldDescription.h"
+#include "db/SessionBinding.h"
 
 namespace {
 
@@ -41,6 +43,23 @@ TEST(SqlTypes, KnownTypeIsDescribedFromThePlainDescription)
     EXPECT_EQ(field->scale(), -2);
     EXPECT_EQ(field->displayWidth(), 20);
     EXPECT_TRUE(field->isNumeric());
+}
+
+// A server before Firebird 4 gets no session statement whatever the client;
+// Firebird 3's library needs every new type as text; Firebird 4's reads them
+// all, the zones only where the build has Firebird 4's helpers for them.
+TEST(SessionBinding, StatementsByServerAndClient)
+{
+    using List = std::vector<std::string>;
+    const List all{"SET BIND OF INT128 TO VARCHAR", "SET BIND OF DECFLOAT TO VARCHAR",
+                   "SET BIND OF TIME ZONE TO VARCHAR"};
+    const List zonesOnly =
+        db::converter::kTimestampTz != nullptr ? List{} : List{"SET BIND OF TIME ZONE TO VARCHAR"};
+    EXPECT_EQ(db::typeBindings(12, 3), List{});
+    EXPECT_EQ(db::typeBindings(12, 4), List{});
+    EXPECT_EQ(db::typeBindings(13, 3), all);
+    EXPECT_EQ(db::typeBindings(13, 4), zonesOnly);
+    EXPECT_EQ(db::typeBindings(13, 5), zonesOnly);
 }
 
 }  // namespace
