@@ -35,6 +35,9 @@ int clientLibraryMajorVersion()
 
 void bindTypesForClient(isc_db_handle database, int odsMajor, int dialect)
 {
+    // The object API is not touched for an older server: it has nothing to bind.
+    if (typeBindings(odsMajor, 0).empty())
+        return;
     const ClientApi& api = ClientLibrary::api();
     for (const std::string& statement : typeBindings(odsMajor, clientLibraryMajorVersion())) {
         ISC_STATUS_ARRAY status{};
