@@ -91,7 +91,9 @@ private:
                && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
                && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
                && resolve(a.vax_integer, "isc_vax_integer")
-               && resolve(a.cancel_operation, "fb_cancel_operation");
+               && resolve(a.cancel_operation, "fb_cancel_operation")
+               && resolve(a.dsql_execute_immediate, "isc_dsql_execute_immediate")
+               && resolve(a.get_master_interface, "fb_get_master_interface");
     }
 
     void load()

@@ -8,6 +8,10 @@
 
 #include <ibase.h>
 
+namespace Firebird {
+class IMaster;
+}
+
 namespace db {
 
 struct ClientApi {
@@ -34,6 +38,8 @@ struct ClientApi {
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_vax_integer) vax_integer;
     decltype(&::fb_cancel_operation) cancel_operation;
+    decltype(&::isc_dsql_execute_immediate) dsql_execute_immediate;
+    Firebird::IMaster* (*get_master_interface)();  // the object API's root
 };
 
 // The library's file name as the dynamic loader looks it up.

@@ -44,10 +44,11 @@ std::string firstColumnText(const XSQLVAR& var)
     return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
-// The server's reply to a request for one item about the database.
-std::array<char, 64> askDatabase(isc_db_handle database, char item)
+// The server's reply to a request for items about the database.
+template <class... Items>
+std::array<char, 64> askDatabase(isc_db_handle database, Items... item)
 {
-    const char items[] = {item, isc_info_end};
+    const char items[] = {static_cast<char>(item)..., isc_info_end};
     std::array<char, 64> reply{};
     ISC_STATUS_ARRAY status{};
     ClientLibrary::api().database_info(status, &database, sizeof items, items, reply.size(),
@@ -66,13 +67,14 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-int readDatabaseDialect(isc_db_handle database)
+DatabaseFacts readDatabaseFacts(isc_db_handle database)
 {
-    const auto reply = askDatabase(database, isc_info_db_sql_dialect);
-    return static_cast<int>(InfoReply(reply).integer(isc_info_db_sql_dialect).value_or(1));
-}
-
-// The data is a count, then that many pairs of implementation and class.
+// The server's reply to a request for items about the database.
+template <class... Items>
+std::array<char, 64> askDatabase(isc_db_handle database, Items... item)
+{
+    const char items[] = {static_cast<char>(item)..., isc_info_end};
+    std::array<char, 64> reply{};
 bool readThroughServer(isc_db_handle database)
 {
     const auto reply = askDatabase(database, isc_info_implementation);

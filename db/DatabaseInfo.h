@@ -7,8 +7,13 @@
 
 namespace db {
 
-// The database's own SQL dialect (information item 62); 1 when the reply
-// does not hold it.
+struct DatabaseFacts {
+    int dialect = 1;   // the database's own SQL dialect; 1 when the reply lacks it
+    int odsMajor = 0;  // its on-disk structure: 12 from Firebird 3, 13 from 4 on
+};
+
+// Both facts in one information request (items 62 and 32).
+DatabaseFacts readDatabaseFacts(isc_db_handle database);
 int readDatabaseDialect(isc_db_handle database);
 
 // Whether the attachment's calls go through a server (the client library's

@@ -3,14 +3,15 @@
 
 #include <optional>
 
-#include <ibase.h>
-
+#include "ColumnDescription.h"
 #include "Field.h"
 
 namespace db {
 
 // The field for a described column, named by its alias, else its name. No
 // field (nullopt) for an array column, which the layer does not show.
-std::optional<TField> describeField(const XSQLVAR& var);
+// Throws EIBClientError naming the column and the type's code for a type
+// the layer does not know.
+std::optional<TField> describeField(const ColumnDescription& column);
 
 }  // namespace db

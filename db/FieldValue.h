@@ -31,6 +31,40 @@ struct ScaledInt {
     bool operator==(const ScaledInt&) const = default;
 };
 
+// An exact number of up to 38 digits: (high * 2^64 + low) * 10^scale, the
+// 128-bit two's complement value split into its words.
+struct ScaledInt128 {
+    std::int64_t high = 0;
+    std::uint64_t low = 0;
+    int scale = 0;
+    bool operator==(const ScaledInt128&) const = default;
+};
+
+// A decimal floating-point number as IEEE 754 keeps it: sign, coefficient
+// digits and exponent, or one of the special values.
+struct DecFloat {
+    enum class Kind { Finite, Infinity, QuietNaN, SignalingNaN };
+    Kind kind = Kind::Finite;
+    bool negative = false;
+    std::string digits = "0";  // the coefficient, no leading zeros
+    int exponent = 0;
+    bool operator==(const DecFloat&) const = default;
+};
+
+// A time and date in the zone the value carries, named as the server names
+// it: a region ("Europe/Budapest") or an offset ("+05:30").
+struct TimestampTz {
+    Timestamp local;
+    std::string zone;
+    bool operator==(const TimestampTz&) const = default;
+};
+
+struct TimeTz {
+    TimeOfDay local;
+    std::string zone;
+    bool operator==(const TimeTz&) const = default;
+};
+
 // A blob's id in the server; its content is read on demand through the
 // query that fetched it (TIBQuery::blobContent).
 struct BlobId {
@@ -40,8 +74,9 @@ struct BlobId {
 
 // std::monostate is NULL. Text is UTF-8, already decoded from the column's
 // character set; CHAR keeps its padding to the declared width.
-using FieldValue = std::variant<std::monostate, std::int64_t, ScaledInt, double, Date, TimeOfDay,
-                                Timestamp, std::string, bool, BlobId>;
+using FieldValue =
+    std::variant<std::monostate, std::int64_t, ScaledInt, double, Date, TimeOfDay, Timestamp,
+                 std::string, bool, BlobId, ScaledInt128, DecFloat, TimestampTz, TimeTz>;
 
 inline bool isNull(const FieldValue& v) { return std::holds_alternative<std::monostate>(v); }
 

@@ -12,6 +12,7 @@
 #include "ParameterBlocks.h"
 #include "RunningStatement.h"
 #include "StatusVector.h"
+#include "SessionBinding.h"
 
 namespace db {
 
@@ -55,7 +56,9 @@ void TIBDatabase::open()
     check(status, "isc_attach_database");
     try {
         noteAttachment(handle_, readThroughServer(handle_), DatabaseName, dpb);
-        dbSQLDialect_ = readDatabaseDialect(handle_);
+        const DatabaseFacts facts = readDatabaseFacts(handle_);
+        dbSQLDialect_ = facts.dialect;
+        bindTypesForClient(handle_, facts.odsMajor, SQLDialect);
         defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
         codePage_ = chooseCodePage(CharacterSet, defaultCharset_, SessionCodePage);
         codePageId_ = characterSetId(codePage_);

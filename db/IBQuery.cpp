@@ -210,19 +210,19 @@ void TIBQuery::prepareAndExecute()
 
 void TIBQuery::defineFields()
 {
-    const Sqlda& output = impl_->statement->output();
+    const std::vector<ColumnDescription> columns = impl_->statement->describeColumns();
     std::vector<int> varIndex;
-    for (int i = 0; i < output.count(); ++i) {
-        std::optional<TField> field = describeField(output.var(i));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::optional<TField> field = describeField(columns[i]);
         if (!field)
             continue;
         for (const TField& known : fields_)
             if (equalsIgnoringCase(known.fieldName(), field->fieldName()))
                 throw EIBClientError("A component named " + field->fieldName() + " already exists");
         fields_.push_back(std::move(*field));
-        varIndex.push_back(i);
+        varIndex.push_back(static_cast<int>(i));
     }
-    impl_->codec = RowCodec(output, fields_, varIndex, database_->codePageId());
+    impl_->codec = RowCodec(columns, fields_, varIndex, database_->codePageId());
     impl_->rows.emplace(BufferChunks);
 }
 

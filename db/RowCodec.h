@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "ColumnDescription.h"
 #include "Field.h"
 #include "FieldValue.h"
 #include "Sqlda.h"
@@ -23,12 +24,12 @@ class RowCache;
 class RowCodec {
 public:
     struct Column;
-    struct Converter;
 
     RowCodec();
-    // fields[i] shows output variable varIndex[i] (array columns have no
-    // field); text of character set NONE is read in codePageId.
-    RowCodec(const Sqlda& output, const std::vector<TField>& fields,
+    // fields[i] shows output variable varIndex[i], described by
+    // columns[varIndex[i]] (array columns have no field); text of character
+    // set NONE is read in codePageId.
+    RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
              const std::vector<int>& varIndex, int codePageId);
     ~RowCodec();
     RowCodec(RowCodec&&) noexcept;

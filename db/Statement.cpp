@@ -8,6 +8,7 @@
 #include "InfoReply.h"
 #include "RunningStatement.h"
 #include "StatusVector.h"
+#include "WholeNames.h"
 
 namespace db {
 
@@ -55,6 +56,21 @@ void Statement::prepare(isc_tr_handle transaction, const std::string& text)
         check(status, "isc_dsql_describe");
     }
     output_.allocateBuffers();
+}
+
+std::vector<ColumnDescription> Statement::describeColumns()
+{
+    std::vector<ColumnDescription> columns;
+    bool cut = false;
+    for (int i = 0; i < output_.count(); ++i) {
+        columns.push_back(describeVariable(output_.var(i)));
+        cut = cut || mayBeCut(columns.back());
+    }
+    // Names of 31 bytes or fewer come whole in the XSQLDA; only a name that
+    // fills it costs another request.
+    if (cut)
+        readWholeNames(api_, handle_.get(), columns);
+    return columns;
 }
 
 int Statement::statementType()

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <ibase.h>
 
+#include "ColumnDescription.h"
 #include "Sqlda.h"
 
 namespace db {
@@ -28,6 +30,9 @@ public:
     // describes its result columns into output(), with buffers ready. A text
     // holding a NUL is refused (EIBClientError) before the library sees it.
     void prepare(isc_tr_handle transaction, const std::string& text);
+    // The prepared statement's output columns, one per output() variable,
+    // with names longer than the XSQLDA holds read whole.
+    std::vector<ColumnDescription> describeColumns();
     // The server's statement kind (isc_info_sql_stmt_*).
     int statementType();
     // Describes the parameters and binds every one of them as NULL.

@@ -13,6 +13,7 @@
 #include "CellDelegate.h"
 #include "ErrorBox.h"
 #include "FocusKeys.h"
+#include "db/SqlTypes.h"
 
 namespace {
 
@@ -48,23 +49,21 @@ private:
 };
 
 // Whether a typed character could be part of a value of the field's type.
-bool fitsType(db::FieldType type, QChar c, QChar point)
+bool fitsType(db::TypedKeys keys, QChar c, QChar point)
 {
-    using T = db::FieldType;
+    using K = db::TypedKeys;
     const bool sign = c == u'+' || c == u'-';
-    switch (type) {
-    case T::SmallInt:
-    case T::Integer:
-    case T::BigInt:
+    switch (keys) {
+    case K::Integer:
         return c.isDigit() || sign;
-    case T::Numeric:
+    case K::Exact:
         return c.isDigit() || sign || c == point;
-    case T::Float:
-    case T::Double:
+    case K::Real:
         return c.isDigit() || sign || c == point || c == u'e' || c == u'E';
-    default:
-        return true;
+    case K::Any:
+        break;
     }
+    return true;
 }
 
 bool isLeftDoubleClick(QEvent* event)
@@ -441,9 +440,9 @@ bool TDBGrid::refusesText(const QString& text) const
 {
     if (text.isEmpty() || !text.front().isPrint() || selectedField() < 0)
         return false;
-    const db::FieldType type = source_->dataSet()->fields()[column_].dataType();
+    const db::TypedKeys keys = source_->dataSet()->fields()[column_].typedKeys();
     const QChar point = QLocale().decimalPoint().front();
-    if (std::all_of(text.begin(), text.end(), [&](QChar c) { return fitsType(type, c, point); }))
+    if (std::all_of(text.begin(), text.end(), [&](QChar c) { return fitsType(keys, c, point); }))
         return false;
     QApplication::beep();
     return true;

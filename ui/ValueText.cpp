@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QTime>
 
+#include "db/DecFloat.h"
 #include "db/IBQuery.h"
 
 namespace {
@@ -121,6 +122,35 @@ QString scaledText(const db::ScaledInt& v, const LocaleFormats& f)
     return generalFormat(static_cast<double>(v.value) / std::pow(10.0, -v.scale), f.point);
 }
 
+// Every digit of a 128-bit exact number, the point before the scale's last
+// ones, trailing zeros of the fraction dropped as for the narrower numbers.
+QString scaled128Text(const db::ScaledInt128& v, const LocaleFormats& f)
+{
+    using Bits = unsigned __int128;
+    const Bits bits = static_cast<Bits>(static_cast<std::uint64_t>(v.high)) << 64 | v.low;
+    const bool negative = v.high < 0;
+    Bits magnitude = negative ? ~bits + 1 : bits;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const auto places = static_cast<std::size_t>(-std::min(v.scale, 0));
+    if (digits.size() <= places)
+        digits.insert(0, places + 1 - digits.size(), '0');
+    std::string fraction = digits.substr(digits.size() - places);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    QString text = (negative ? QStringLiteral("-") : QString())
+                   + QString::fromLatin1(digits.substr(0, digits.size() - places));
+    return fraction.empty() ? text : text + f.point + QString::fromLatin1(fraction);
+}
+
+QString decFloatText(const db::DecFloat& v, const LocaleFormats& f)
+{
+    return QString::fromLatin1(db::scientificString(v, '.')).replace(u'.', f.point);
+}
+
 QString dateText(const db::Date& d, const LocaleFormats& f)
 {
     return f.locale.toString(QDate(d.year, d.month, d.day), f.shortDate);
@@ -136,6 +166,16 @@ QString timestampText(const db::Timestamp& ts, const LocaleFormats& f)
     if (ts.time == db::TimeOfDay{})
         return dateText(ts.date, f);
     return dateText(ts.date, f) + u' ' + timeText(ts.time, f);
+}
+
+QString timestampTzText(const db::TimestampTz& v, const LocaleFormats& f)
+{
+    return timestampText(v.local, f) + u' ' + QString::fromUtf8(v.zone);
+}
+
+QString timeTzText(const db::TimeTz& v, const LocaleFormats& f)
+{
+    return timeText(v.local, f) + u' ' + QString::fromUtf8(v.zone);
 }
 
 // CHAR and VARCHAR text ends at an embedded NUL, as a C string would.
@@ -160,6 +200,10 @@ QString scalarText(const db::FieldValue& value, const QLocale& locale)
             return v ? QStringLiteral("True") : QStringLiteral("False");
         }
         QString operator()(const db::BlobId&) const { return {}; }
+        QString operator()(const db::ScaledInt128& v) const { return scaled128Text(v, f); }
+        QString operator()(const db::DecFloat& v) const { return decFloatText(v, f); }
+        QString operator()(const db::TimestampTz& v) const { return timestampTzText(v, f); }
+        QString operator()(const db::TimeTz& v) const { return timeTzText(v, f); }
     };
     return std::visit(Visitor{f}, value);
 }

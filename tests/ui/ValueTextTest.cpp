@@ -8,6 +8,7 @@
 
 #include "QueryFixture.h"
 #include "SessionLocale.h"
+#include "db/SqlTypes.h"
 #include "ui/ValueText.h"
 
 Q_DECLARE_METATYPE(db::FieldValue)
@@ -111,7 +112,7 @@ void ValueTextTest::cellTextByType()
     QFETCH(QVariant, value);
     QFETCH(QString, inC);
     QFETCH(QString, inHungarian);
-    const db::TField field("F", type, 0, 10, 0);
+    const db::TField field("F", db::sqlTypeOf(type), 0, 10, 0, 10);
     const auto v = value.value<db::FieldValue>();
     QCOMPARE(cellText(field, v, QLocale()), forSession(inHungarian, inC));
 }
@@ -123,7 +124,7 @@ void ValueTextTest::digitsIgnoreTheCLibrarysLocale()
 {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     QVERIFY(std::setlocale(LC_NUMERIC, "hu_HU.UTF-8"));
-    const db::TField field("F", db::FieldType::Double, 0, 8, 0);
+    const db::TField field("F", db::sqlTypeOf(db::FieldType::Double), 0, 8, 0, 18);
     const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
     const QString texts[] = {cellText(field, 123.45, hu), cellText(field, 123.45, kC),
                              cellText(field, -1.5e-7, hu), cellText(field, 2.5e20, kC)};
@@ -138,7 +139,7 @@ void ValueTextTest::digitsIgnoreTheCLibrarysLocale()
 // format the second locale's values with the first one's separators.
 void ValueTextTest::formatsFollowTheLocaleGiven()
 {
-    const db::TField field("F", db::FieldType::Double, 0, 8, 0);
+    const db::TField field("F", db::sqlTypeOf(db::FieldType::Double), 0, 8, 0, 18);
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     QCOMPARE(cellText(field, 2.5, german), QStringLiteral("2,5"));
