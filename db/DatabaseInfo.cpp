@@ -69,12 +69,17 @@ std::string trimmed(const std::string& text)
 
 DatabaseFacts readDatabaseFacts(isc_db_handle database)
 {
-// The server's reply to a request for items about the database.
-template <class... Items>
-std::array<char, 64> askDatabase(isc_db_handle database, Items... item)
-{
-    const char items[] = {static_cast<char>(item)..., isc_info_end};
-    std::array<char, 64> reply{};
+    const auto reply = askDatabase(database, isc_info_db_sql_dialect, isc_info_ods_version);
+    const InfoReply info(reply);
+    DatabaseFacts facts;
+    facts.dialect = static_cast<int>(info.integer(isc_info_db_sql_dialect).value_or(1));
+    facts.odsMajor = static_cast<int>(info.integer(isc_info_ods_version).value_or(0));
+    return facts;
+}
+
+int readDatabaseDialect(isc_db_handle database) { return readDatabaseFacts(database).dialect; }
+
+// The data is a count, then that many pairs of implementation and class.
 bool readThroughServer(isc_db_handle database)
 {
     const auto reply = askDatabase(database, isc_info_implementation);

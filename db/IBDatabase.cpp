@@ -11,8 +11,8 @@
 #include "IBTransaction.h"
 #include "ParameterBlocks.h"
 #include "RunningStatement.h"
-#include "StatusVector.h"
 #include "SessionBinding.h"
+#include "StatusVector.h"
 
 namespace db {
 

@@ -5,6 +5,7 @@
 #include "ClientLibrary.h"
 #include "Converters.h"
 #include "Errors.h"
+#include "StatusVector.h"
 
 namespace db {
 

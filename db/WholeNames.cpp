@@ -5,6 +5,7 @@
 
 #include "ClientLibrary.h"
 #include "Errors.h"
+#include "StatusVector.h"
 
 namespace db {
 namespace {
