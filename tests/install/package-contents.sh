@@ -22,10 +22,15 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
 # The client library, the embedded engine and Qt's translations are loaded
 # at run time, so no tool finds them in the program; the Qt libraries come
-# from dpkg-shlibdeps.
+# from dpkg-shlibdeps. The engine is the installed one (Firebird 3 on
+# Debian 12, 4 on Debian 13), and Debian 13 names the Qt libraries with a
+# t64 suffix.
 depends=$(field Depends)
-for dependency in libfbclient2 firebird3.0-server-core qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
-  [[ ",$depends," =~ ,\ ?${dependency}[\ ,] ]] || fail "Depends lacks $dependency: $depends"
+engine=$(dpkg-query -W -f='${Package} ${Status}\n' 'firebird*-server-core' 2>/dev/null |
+  awk '$NF == "installed" { print $1 }' | sort -V | tail -n 1)
+[[ -n $engine ]] || fail "no firebird*-server-core installed here"
+for dependency in libfbclient2 "$engine" qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  [[ ",$depends," =~ ,\ ?${dependency}(t64)?[\ ,] ]] || fail "Depends lacks $dependency: $depends"
 done
 
 contents=$(dpkg-deb --contents "$package" | awk '{print $6}')

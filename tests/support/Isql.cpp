@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> isqlCommand(const Login& login)
 {
-    return {"isql-fb", "-q", "-bail", "-user", login.user};
+    return {login.program, "-q", "-bail", "-user", login.user};
 }
 
 // The password goes through the environment, where the client library looks

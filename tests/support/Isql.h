@@ -6,14 +6,17 @@
 
 namespace testsupport {
 
-// Credentials for isql-fb. The embedded engine ignores the password; a
-// server needs it.
+// Credentials for isql-fb, and which isql-fb: a server's values are read
+// by the isql-fb of that server's own Firebird. The embedded engine ignores
+// the password; a server needs it.
 struct Login {
     std::string user = "SYSDBA";
     std::string password;
+    std::string program = "isql-fb";
 };
 
-// Runs sql (statements ending in ";") through `isql-fb -q -bail` on the
+// Runs sql (statements ending in ";") through `isql-fb -q -bail` (the
+// login's program) on the
 // database, in its own connection, and returns what isql printed. charset,
 // when given, becomes the connection's character set (-ch). Throws
 // std::runtime_error with isql's output when a statement fails.
