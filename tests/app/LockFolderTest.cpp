@@ -129,9 +129,9 @@ void LockFolderTest::readsServerMode_data()
     QTest::newRow("a setting after the include counts")
         << QByteArray("include more.conf\nServerMode = Super\n")
         << QByteArray("ServerMode = Classic\n") << FileSharing::Exclusive;
-    QTest::newRow("an include of an include") << QByteArray("include more.conf\n")
-                                              << QByteArray("include more.conf\n")
-                                              << FileSharing::Unknown;
+    QTest::newRow("an include of an include")
+        << QByteArray("include more.conf\n") << QByteArray("include more.conf\n")
+        << FileSharing::Unknown;
     QTest::newRow("an include pattern")
         << QByteArray("include $(dir_conf)/*.conf\n") << QByteArray("ServerMode = Super\n")
         << FileSharing::Unknown;

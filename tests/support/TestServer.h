@@ -14,9 +14,9 @@ namespace testsupport {
 struct ServerInfo {
     std::string dir;  // the folder given to test-server.sh; dir/data holds its databases
     int port = 0;
-    std::string password;  // SYSDBA's
-    std::string dataPath;  // dir/data as the server names it
-    int firebirdMajor = 0;  // the server's Firebird: 3, 4, ...
+    std::string password;     // SYSDBA's
+    std::string dataPath;     // dir/data as the server names it
+    int firebirdMajor = 0;    // the server's Firebird: 3, 4, ...
     std::string isqlProgram;  // runs isql-fb of the server's own Firebird
 
     // The name by which a client reaches file fileName of the data folder.
