@@ -136,7 +136,8 @@ TEST_F(Procedures, TheCatalogueQueryListsTheUserTablesInDialect1)
         names.push_back(std::get<std::string>(c_.query.value(row, 0)));
     ASSERT_EQ(c_.query.fields()[0].fieldName(), "TABLES");
     // A name is a CHAR as long as the server's longest identifier.
-    const std::size_t nameLength = testsupport::sharedServer().firebirdMajor >= 4 ? 63 : 31;
+    const std::size_t nameLength =
+        testsupport::identifierLength(testsupport::sharedServer().firebirdMajor);
     auto has = [&](const std::string& name) {
         return std::find(names.begin(), names.end(),
                          name + std::string(nameLength - name.size(), ' '))
