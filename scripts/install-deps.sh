@@ -90,6 +90,8 @@ packages=(
   # the desktop files (PNG icons from the SVG) and the Debian package with
   # its checks
   librsvg2-bin gzip dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
+  # the Debian 13 root that ./test builds and tests in (scripts/debian13-root.sh)
+  debootstrap
 )
 
 declare -A installed=()
