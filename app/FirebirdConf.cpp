@@ -53,30 +53,58 @@ std::string firebirdConfPath()
     return LEKERDEZ_FIREBIRD_ROOT "/firebird.conf";
 }
 
-FileSharing fileSharing(const std::string& path)
+namespace {
+
+// Firebird reads an included file where the include stands, so a setting
+// there counts as one on that line. Deeper nesting than this is taken for a
+// loop.
+constexpr int kMaxIncludeDepth = 8;
+
+// Reads the ServerMode settings of path into mode, following its includes
+// (a relative name is taken from the including file's folder). False when
+// the file, or a file it includes, cannot be read or named for sure.
+bool readServerMode(const std::filesystem::path& path, int depth, std::optional<std::string>& mode)
 {
-    // Without a configuration file the engine runs on its defaults.
+    if (depth > kMaxIncludeDepth)
+        return false;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return FileSharing::Exclusive;
-    if (error || status.type() != std::filesystem::file_type::regular)
-        return FileSharing::Unknown;
+    if (std::filesystem::status(path, error).type() != std::filesystem::file_type::regular)
+        return false;
     std::ifstream file(path);
     if (!file)
-        return FileSharing::Unknown;
-    std::optional<std::string> mode;
+        return false;
     for (std::string text; std::getline(file, text);) {
         std::string_view line = text;
         line = trimmed(line.substr(0, line.find('#')));
-        if (startsWithWord(line, "include"))
-            return FileSharing::Unknown;
+        if (startsWithWord(line, "include")) {
+            const std::string_view name = unquoted(trimmed(line.substr(7)));
+            // A pattern may name any number of files, in no set order.
+            if (name.empty() || name.find_first_of("*?$") != std::string_view::npos)
+                return false;
+            const std::filesystem::path included(name);
+            if (!readServerMode(included.is_absolute() ? included : path.parent_path() / included,
+                                depth + 1, mode))
+                return false;
+            continue;
+        }
         const auto equals = line.find('=');
         if (equals != std::string_view::npos
             && db::equalsIgnoringCase(trimmed(line.substr(0, equals)), "ServerMode"))
             mode = std::string(unquoted(trimmed(line.substr(equals + 1))));
     }
-    if (file.bad())
+    return !file.bad();
+}
+
+}  // namespace
+
+FileSharing fileSharing(const std::string& path)
+{
+    // Without a configuration file the engine runs on its defaults.
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found)
+        return FileSharing::Exclusive;
+    std::optional<std::string> mode;
+    if (!readServerMode(path, 0, mode))
         return FileSharing::Unknown;
     return mode ? sharingOf(*mode) : FileSharing::Exclusive;
 }

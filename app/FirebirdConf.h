@@ -16,7 +16,8 @@ enum class FileSharing {
 // when FIREBIRD is set, else the one of the installed Firebird.
 std::string firebirdConfPath();
 
-// The ServerMode of the configuration file at path (its last setting counts;
-// none, or no file at all, is the engine's default, Super). A file that
-// includes others is Unknown: the setting may be in one of them.
+// The ServerMode of the configuration file at path (its last setting counts,
+// the files it includes read where they are included; none, or no file at
+// all, is the engine's default, Super). Unknown when a file cannot be read,
+// an included one is missing, or an include names a pattern.
 FileSharing fileSharing(const std::string& path);

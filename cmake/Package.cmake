@@ -8,7 +8,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "SQL query window for a Firebird database")
 set(CPACK_PACKAGE_DESCRIPTION
     "A small desktop tool with a Hungarian interface for putting SQL statements to\n"
-    "one Firebird 3 database and reading the rows that come back: an SQL editor,\n"
+    "one Firebird database and reading the rows that come back: an SQL editor,\n"
     "a grid with a navigator, and an event log of the statements that ran.\n"
     "It opens a database file directly with Firebird's embedded engine, or talks\n"
     "to a Firebird server.")
@@ -24,6 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # text boxes' context menu, a box's buttons) are read from Qt's translations
 # in the session's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, qt6-translations-l10n")
+# The engine is the one of the Firebird series the program was built for
+# (firebird3.0-server-core on Debian 12, firebird4.0-server-core on 13).
+get_filename_component(LEKERDEZ_FIREBIRD_SERIES "${LEKERDEZ_FIREBIRD_ROOT}" NAME)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libfbclient2, firebird${LEKERDEZ_FIREBIRD_SERIES}-server-core, qt6-translations-l10n")
 
 include(CPack)

@@ -8,6 +8,11 @@
 #       data/     a folder for the tests' databases
 #       conf/     its configuration (FIREBIRD), lock/ its lock files
 #       server.log  its standard output and error
+#       data-path   the data folder as the server names it (what follows
+#                   "localhost/<port>:" in a connection string)
+#       firebird-major  the server's Firebird major version (3, 4)
+#       isql        a command that runs the isql-fb of the server's own
+#                   Firebird with the arguments and standard input given
 #   test-server.sh stop DIR    stop it and remove DIR entirely
 #   test-server.sh halt DIR    stop it (SIGKILL, as in a crash) but keep DIR
 #   test-server.sh resume DIR  start a halted server again on its old port,
@@ -17,21 +22,76 @@
 #                              for an answer, as from a server that hangs
 #   test-server.sh thaw DIR    let a frozen server go on (SIGCONT)
 #
+# The server is the installed Firebird (the newest series there is), or,
+# with LEKERDEZ_SERVER_FROM_ROOT=1, the Firebird of the Debian 13 root that
+# scripts/debian13-root.sh keeps, started inside that root. Its
+# configuration, security database, lock files and databases then live in a
+# folder of the root's /tmp (named in DIR/home), and DIR/data is a link to
+# its data folder: a file there has one name on this side, and data-path
+# names it for the server.
+#
 # The server is also stopped, and DIR removed, when the process that ran
 # "start" ends without running "stop".
 #
-# Clients reach a database as localhost/<port>:DIR/data/<name>.fdb with user
-# SYSDBA and the password. The server shares nothing with another Firebird on
-# the machine but the engine's log file (/var/log/firebird).
+# Clients reach a database as localhost/<port>:<data-path>/<name>.fdb with
+# user SYSDBA and the password. The server shares nothing with another
+# Firebird on the machine but the engine's log file (/var/log/firebird).
 set -euo pipefail
 unset ISC_USER ISC_PASSWORD FIREBIRD FIREBIRD_LOCK
-
-readonly server_bin=/usr/sbin/firebird
-readonly system_log=/var/log/firebird/firebird3.0.log
+clone=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 die() {
   echo "test-server: $*" >&2
   exit 1
+}
+
+# Where the server's Firebird is. Every path but prefix is as the server
+# sees it; prefix is where its / is on this side.
+prefix=
+runner=()
+if [[ ${LEKERDEZ_SERVER_FROM_ROOT:-} == 1 ]]; then
+  prefix=$("$clone/scripts/debian13-root.sh" path)
+  [[ -d $prefix/usr ]] || die "no Debian 13 root at $prefix (scripts/debian13-root.sh make)"
+  runner=("$clone/scripts/debian13-root.sh" run)
+fi
+series=
+for candidate in 5.0 4.0 3.0; do
+  if [[ -d $prefix/etc/firebird/$candidate ]]; then
+    series=$candidate
+    break
+  fi
+done
+[[ -n $series ]] || die "no Firebird in $prefix/etc/firebird (scripts/install-deps.sh installs it)"
+# Debian 12's /usr/sbin/firebird is the server itself. From Firebird 4 on it
+# is a script that sets FIREBIRD to the system's folder, so the program
+# under /usr/lib is started instead, and the same holds for isql-fb.
+if [[ -x $prefix/usr/lib/firebird/$series/bin/firebird ]]; then
+  server_bin=/usr/lib/firebird/$series/bin/firebird
+  isql_bin=/usr/lib/firebird/$series/bin/isql-fb
+else
+  server_bin=/usr/sbin/firebird
+  isql_bin=/usr/bin/isql-fb
+fi
+lib_root=$(compgen -G "$prefix/usr/lib/*/firebird/$series" | head -n 1) ||
+  die "no Firebird $series libraries in $prefix/usr/lib (install firebird$series-server-core)"
+lib_root=${lib_root#"$prefix"}
+readonly prefix runner series server_bin isql_bin lib_root
+readonly system_log=$prefix/var/log/firebird/firebird$series.log
+
+# Runs a Firebird program where the server's Firebird is.
+fb() {
+  "${runner[@]}" "$@"
+}
+
+# The folder of the server's own files as the server sees it: DIR, or the
+# folder in the root that DIR/home names (nothing when there is none).
+home_of() {
+  local dir=$1
+  if [[ -z $prefix ]]; then
+    echo "$dir"
+  elif [[ -f $dir/home ]]; then
+    cat -- "$dir/home"
+  fi
 }
 
 port_open() {
@@ -55,8 +115,8 @@ is_our_server() {
   [[ -r /proc/$pid/stat ]] || return 1
   state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 1
   [[ $state != Z ]] || return 1
-  [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$server_bin" ]] || return 1
-  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$dir/conf"
+  [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$prefix$server_bin" ]] || return 1
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$(home_of "$dir")/conf"
 }
 
 # Guards the rm -rf below against a mistyped folder.
@@ -64,7 +124,8 @@ looks_like_ours() {
   local dir=$1
   [[ ! -e $dir ]] && return 0
   [[ -d $dir ]] || return 1
-  [[ -z $(ls -A -- "$dir") || -e $dir/password || -e $dir/pid || -e $dir/conf/firebird.conf ]]
+  [[ -z $(ls -A -- "$dir") || -e $dir/password || -e $dir/pid || -e $dir/conf/firebird.conf
+     || -e $dir/home ]]
 }
 
 # Waits up to TENTHS tenths of a second for the server to be gone.
@@ -108,7 +169,8 @@ signal_server() {
 
 resume_server() {
   local dir=$1 port
-  [[ -f $dir/port && -f $dir/conf/firebird.conf ]] || die "$dir holds no halted server"
+  [[ -f $dir/port && -f $prefix$(home_of "$dir")/conf/firebird.conf ]] ||
+    die "$dir holds no halted server"
   port=$(<"$dir/port")
   # The old connections' sockets may hold the port for a moment.
   for _ in $(seq 50); do
@@ -120,7 +182,7 @@ resume_server() {
 }
 
 stop_server() {
-  local dir=$1 pid
+  local dir=$1 pid home
   looks_like_ours "$dir" || die "$dir exists but is not a test server folder; leaving it alone"
   if [[ -f $dir/pid ]]; then
     pid=$(<"$dir/pid")
@@ -136,6 +198,10 @@ stop_server() {
         wait_gone "$pid" "$dir" 50 || die "server $pid in $dir does not stop"
       fi
     fi
+  fi
+  home=$(home_of "$dir" 2>/dev/null || true)
+  if [[ -n $prefix && $home == /tmp/lekerdez-server.* ]]; then
+    rm -rf -- "$prefix$home"
   fi
   rm -rf -- "$dir"
 }
@@ -157,60 +223,103 @@ free_port() {
 }
 
 write_config() {
-  local dir=$1 port=$2 intl
-  intl=$(compgen -G '/usr/lib/*/firebird/3.0/intl/libfbintl.so' | head -n 1) ||
-    die "libfbintl.so not found (is firebird3.0-server-core installed?)"
-  mkdir -p "$dir/conf/intl"
-  cat >"$dir/conf/firebird.conf" <<EOF
+  local home=$1 port=$2 conf=$prefix$1/conf
+  mkdir -p "$conf"
+  cat >"$conf/firebird.conf" <<EOF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $dir/conf/security.fdb
+SecurityDatabase = $home/conf/security.fdb
 ServerMode = Super
 EOF
-  cp /etc/firebird/3.0/plugins.conf "$dir/conf/"
-  # A symlink is rejected by the module path check: every charset beyond the
-  # built-in ones would then be "not installed".
-  cp "$intl" "$dir/conf/intl/"
+  cp "$prefix/etc/firebird/$series/plugins.conf" "$conf/"
+  # A module reached through a symlink is rejected by the module path check:
+  # every charset beyond the built-in ones would be "not installed", and
+  # from Firebird 4 on the plugins would not load. So they are copied.
+  [[ -f $prefix$lib_root/intl/libfbintl.so ]] ||
+    die "libfbintl.so not found (is firebird$series-server-core installed?)"
+  rm -rf -- "$conf/intl"
+  cp -r -- "$prefix$lib_root/intl" "$conf/intl"
+  if [[ $series != 3.0 ]]; then
+    rm -rf -- "$conf/plugins"
+    cp -r -- "$prefix$lib_root/plugins" "$conf/plugins"
+    cp -- "$prefix$lib_root/firebird.msg" "$conf/"
+  fi
 }
 
-# The security database holds the one login, SYSDBA with the new password.
-# The password goes to isql on standard input, never on a command line.
+# The security database holds the one login, SYSDBA with the new password:
+# a copy of the installed Firebird's own when there is one to read, else a
+# new one. The password goes to isql on standard input, never on a command
+# line.
 make_security_db() {
-  local dir=$1 password=$2
-  echo "create database '$dir/conf/security.fdb';" |
-    FIREBIRD=$dir/conf FIREBIRD_LOCK=$dir/lock isql-fb -q -bail >/dev/null
+  local home=$1 password=$2 system
+  system=$(compgen -G "$prefix/var/lib/firebird/$series/system/security*.fdb" | head -n 1) || true
+  if [[ -n $system && -r $system ]]; then
+    cp -- "$system" "$prefix$home/conf/security.fdb"
+  else
+    echo "create database '$home/conf/security.fdb';" |
+      FIREBIRD=$home/conf FIREBIRD_LOCK=$home/lock fb "$isql_bin" -q -bail >/dev/null
+  fi
   echo "create or alter user SYSDBA password '$password' using plugin Srp; commit;" |
-    FIREBIRD=$dir/conf FIREBIRD_LOCK=$dir/lock \
-      isql-fb -q -bail -user SYSDBA "$dir/conf/security.fdb" >/dev/null
+    FIREBIRD=$home/conf FIREBIRD_LOCK=$home/lock \
+      fb "$isql_bin" -q -bail -user SYSDBA "$home/conf/security.fdb" >/dev/null
+}
+
+# True when SYSDBA logs in with the password. The server listens before it
+# has read its security database, so an open port is not yet enough.
+logs_in() {
+  local dir=$1 port=$2
+  echo 'select 1 from rdb$database;' |
+    ISC_PASSWORD=$(<"$dir/password") fb "$isql_bin" -q -bail -user SYSDBA \
+      "localhost/$port:$(home_of "$dir")/conf/security.fdb" >/dev/null 2>&1
+}
+
+# DIR/isql: isql-fb of the server's Firebird, as a client.
+write_isql_command() {
+  local dir=$1
+  {
+    echo '#!/bin/sh'
+    if [[ -n $prefix ]]; then
+      printf 'exec %q run /usr/bin/isql-fb "$@"\n' "${runner[0]}"
+    else
+      echo 'exec isql-fb "$@"'
+    fi
+  } >"$dir/isql"
+  chmod 0755 "$dir/isql"
 }
 
 show_logs() {
   local dir=$1
-  echo "--- $dir/server.log (tail)" >&2
-  tail -n 20 "$dir/server.log" >&2 2>/dev/null || true
+  echo "--- $dir server.log (tail)" >&2
+  tail -n 20 "$prefix$(home_of "$dir")/server.log" >&2 2>/dev/null || true
   echo "--- $system_log (tail)" >&2
   tail -n 20 "$system_log" >&2 2>/dev/null || true
 }
 
-# Launches the server on PORT and waits until it accepts connections.
+# Launches the server on PORT and waits until SYSDBA logs in.
 # Returns 1 when it exits first (the port was taken after all).
 launch() {
-  local dir=$1 port=$2 pid
-  FIREBIRD=$dir/conf FIREBIRD_LOCK=$dir/lock \
-    "$server_bin" </dev/null >>"$dir/server.log" 2>&1 &
+  local dir=$1 port=$2 pid home
+  home=$(home_of "$dir")
+  # The runner and the server replace the subshell, so $! is the server.
+  (
+    export FIREBIRD=$home/conf FIREBIRD_LOCK=$home/lock
+    exec "${runner[@]}" "$server_bin"
+  ) </dev/null >>"$prefix$home/server.log" 2>&1 &
   pid=$!
   echo "$pid" >"$dir/pid"
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || return 1
-    if port_open "$port"; then
-      is_our_server "$pid" "$dir" || return 1
-      return 0
-    fi
+    port_open "$port" && break
+    sleep 0.1
+  done
+  for _ in $(seq 100); do
+    is_our_server "$pid" "$dir" || return 1
+    logs_in "$dir" "$port" && return 0
     sleep 0.1
   done
   show_logs "$dir"
   stop_server "$dir"
-  die "server did not accept connections on port $port within 10 s"
+  die "SYSDBA could not log in to the server on port $port within 20 s"
 }
 
 # Stops the server once the process that asked for it is gone, so that a
@@ -227,22 +336,33 @@ watch_owner() {
 }
 
 start_server() {
-  local dir=$1 password port
+  local dir=$1 password port home
   stop_server "$dir"
-  command -v isql-fb >/dev/null || die "isql-fb not found (install firebird3.0-utils)"
-  [[ -x $server_bin ]] || die "$server_bin not found (install firebird3.0-server)"
-  mkdir -p "$dir/lock" "$dir/data"
-  : >"$dir/server.log"
+  [[ -x $prefix$isql_bin ]] || die "$prefix$isql_bin not found (install firebird$series-utils)"
+  [[ -x $prefix$server_bin ]] || die "$prefix$server_bin not found (install firebird$series-server)"
+  mkdir -p "$dir"
+  home=$dir
+  if [[ -n $prefix ]]; then
+    home=$(mktemp -d "$prefix/tmp/lekerdez-server.XXXXXXXX")
+    home=${home#"$prefix"}
+    echo "$home" >"$dir/home"
+    ln -s -- "$prefix$home/data" "$dir/data"
+  fi
+  mkdir -p "$prefix$home/lock" "$prefix$home/data"
+  echo "$home/data" >"$dir/data-path"
+  echo "${series%%.*}" >"$dir/firebird-major"
+  write_isql_command "$dir"
+  : >"$prefix$home/server.log"
   password=$(random_password)
   (umask 077 && echo "$password" >"$dir/password")
   for _ in 1 2 3 4 5; do
     port=$(free_port)
-    write_config "$dir" "$port"
-    [[ -f $dir/conf/security.fdb ]] || make_security_db "$dir" "$password"
+    write_config "$home" "$port"
+    [[ -f $prefix$home/conf/security.fdb ]] || make_security_db "$home" "$password"
     if launch "$dir" "$port"; then
       echo "$port" >"$dir/port"
       (watch_owner "$dir" "$(<"$dir/pid")" "$PPID") </dev/null >/dev/null 2>&1 &
-      echo "test-server: listening on 127.0.0.1:$port, data in $dir/data"
+      echo "test-server: Firebird $series listening on 127.0.0.1:$port, data in $dir/data"
       return 0
     fi
     echo "test-server: port $port failed, trying another" >&2

@@ -331,6 +331,11 @@ QString TMemoAccessible::attributes(int offset, int* startOffset, int* endOffset
                       .arg(QLatin1String(font.style() == QFont::StyleItalic    ? "italic"
                                          : font.style() == QFont::StyleOblique ? "oblique"
                                                                                : "normal"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8's text boxes name the line through the text as well; the box
+    // draws none.
+    attributes += QStringLiteral("text-line-through-type:none;");
+#endif
     if (text.slice(lineStart, lineEnd).isRightToLeft())
         attributes += QStringLiteral("writing-mode:rl;");
     attributes += QStringLiteral("text-position:baseline;text-align:left;");

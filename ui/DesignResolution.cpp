@@ -1,6 +1,11 @@
 #include "DesignResolution.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace {
@@ -52,6 +57,21 @@ QSize designScaled(const QSize& size, int height)
     return {designScaled(size.width(), height), designScaled(size.height(), height)};
 }
 
+void widenToCaption(QPushButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const int room =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+    const int needed = button.fontMetrics().horizontalAdvance(button.text());
+    if (needed <= room)
+        return;
+    int width = button.width() + needed - room;
+    if (const QWidget* parent = button.parentWidget())
+        width = std::min(width, parent->width() - button.x());
+    button.resize(width, button.height());
+}
+
 void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi)
 {
     const QFont font = windowFont(dpi);
@@ -60,4 +80,7 @@ void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi)
     for (QWidget* control : controls)
         control->setGeometry(designScaled(control->geometry(), height));
     window.setFixedSize(designScaled(window.size(), height));
+    for (QWidget* control : controls)
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            widenToCaption(*button);
 }

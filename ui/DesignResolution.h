@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 
+class QPushButton;
 class QWidget;
 
 inline constexpr int kDesignDpi = 96;
@@ -26,7 +27,14 @@ int designScaled(int value, int height);
 QRect designScaled(const QRect& rect, int height);
 QSize designScaled(const QSize& size, int height);
 
+// Makes button wider, to the right, when its caption needs more room than
+// its width leaves in the font it has (a font wider than the design's, where
+// that is not installed), but no wider than its parent leaves. Its place,
+// its height and a width that is enough stay as they are.
+void widenToCaption(QPushButton& button);
+
 // Gives window the font for dpi; scales each control's place and size and the
-// window's (fixed) client area by the font's text height over 13. The
-// window's own place on the screen stays as it is.
+// window's (fixed) client area by the font's text height over 13, then
+// widens each button whose caption does not fit. The window's own place on
+// the screen stays as it is.
 void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi);

@@ -91,40 +91,63 @@ private slots:
 void LockFolderTest::readsServerMode_data()
 {
     QTest::addColumn<QByteArray>("conf");  // null: no file
+    QTest::addColumn<QByteArray>("more");  // more.conf beside it; null: none
     QTest::addColumn<FileSharing>("sharing");
-    QTest::newRow("no file") << QByteArray() << FileSharing::Exclusive;
+    const QByteArray none;
+    QTest::newRow("no file") << QByteArray() << none << FileSharing::Exclusive;
     QTest::newRow("Debian's: the setting commented out")
-        << QByteArray("#ServerMode = Super\nUdfAccess = None\n") << FileSharing::Exclusive;
-    QTest::newRow("Super") << QByteArray("ServerMode = Super\n") << FileSharing::Exclusive;
+        << QByteArray("#ServerMode = Super\nUdfAccess = None\n") << none << FileSharing::Exclusive;
+    QTest::newRow("Super") << QByteArray("ServerMode = Super\n") << none << FileSharing::Exclusive;
     QTest::newRow("other case, no blanks")
-        << QByteArray("servermode=threadeddedicated") << FileSharing::Exclusive;
-    QTest::newRow("Classic") << QByteArray("ServerMode = Classic\n") << FileSharing::Shared;
+        << QByteArray("servermode=threadeddedicated") << none << FileSharing::Exclusive;
+    QTest::newRow("Classic") << QByteArray("ServerMode = Classic\n") << none << FileSharing::Shared;
     QTest::newRow("comment after the value")
-        << QByteArray("  ServerMode\t= SuperClassic  # shared\n") << FileSharing::Shared;
-    QTest::newRow("quoted") << QByteArray("ServerMode = \"ThreadedShared\"\r\n")
+        << QByteArray("  ServerMode\t= SuperClassic  # shared\n") << none << FileSharing::Shared;
+    QTest::newRow("quoted") << QByteArray("ServerMode = \"ThreadedShared\"\r\n") << none
                             << FileSharing::Shared;
-    QTest::newRow("MultiProcess") << QByteArray("ServerMode = MultiProcess\n")
+    QTest::newRow("MultiProcess") << QByteArray("ServerMode = MultiProcess\n") << none
                                   << FileSharing::Shared;
     QTest::newRow("the last one counts: shared")
-        << QByteArray("ServerMode = Super\nServerMode = Classic\n") << FileSharing::Shared;
+        << QByteArray("ServerMode = Super\nServerMode = Classic\n") << none << FileSharing::Shared;
     QTest::newRow("the last one counts: exclusive")
-        << QByteArray("ServerMode = Classic\nServerMode = Super\n") << FileSharing::Exclusive;
+        << QByteArray("ServerMode = Classic\nServerMode = Super\n") << none
+        << FileSharing::Exclusive;
     QTest::newRow("another setting's value")
-        << QByteArray("ServerModeX = Classic\nUdfAccess = Classic\n") << FileSharing::Exclusive;
-    QTest::newRow("includes another file")
-        << QByteArray("include /etc/firebird/more.conf\n") << FileSharing::Unknown;
+        << QByteArray("ServerModeX = Classic\nUdfAccess = Classic\n") << none
+        << FileSharing::Exclusive;
+    QTest::newRow("includes a file that is not there")
+        << QByteArray("include /etc/firebird/nowhere/more.conf\n") << none << FileSharing::Unknown;
     QTest::newRow("a value Firebird does not know")
-        << QByteArray("ServerMode = Turbo\n") << FileSharing::Unknown;
+        << QByteArray("ServerMode = Turbo\n") << none << FileSharing::Unknown;
+    // Debian 13's firebird.conf ends with "include service-port.conf".
+    QTest::newRow("includes a file without the setting")
+        << QByteArray("ServerMode = Classic\nServerMode = Super\ninclude more.conf\n")
+        << QByteArray("RemoteServicePort = 3050\n") << FileSharing::Exclusive;
+    QTest::newRow("the included file sets it")
+        << QByteArray("ServerMode = Super\ninclude more.conf\n")
+        << QByteArray("ServerMode = Classic\n") << FileSharing::Shared;
+    QTest::newRow("a setting after the include counts")
+        << QByteArray("include more.conf\nServerMode = Super\n")
+        << QByteArray("ServerMode = Classic\n") << FileSharing::Exclusive;
+    QTest::newRow("an include of an include")
+        << QByteArray("include more.conf\n") << QByteArray("include more.conf\n")
+        << FileSharing::Unknown;
+    QTest::newRow("an include pattern")
+        << QByteArray("include $(dir_conf)/*.conf\n") << QByteArray("ServerMode = Super\n")
+        << FileSharing::Unknown;
 }
 
 void LockFolderTest::readsServerMode()
 {
     QFETCH(QByteArray, conf);
+    QFETCH(QByteArray, more);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("firebird.conf"));
     if (!conf.isNull())
         QVERIFY(writeFile(path, conf));
+    if (!more.isNull())
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("more.conf")), more));
     QTEST(fileSharing(path.toStdString()), "sharing");
 }
 

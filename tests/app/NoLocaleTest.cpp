@@ -51,9 +51,13 @@ void NoLocaleTest::opensAPathWithHungarianLetters()
     const std::string plain = dir.file("plain.fdb");
     testsupport::createDatabase(plain, 1, "WIN1250");
     testsupport::isql(plain, "create table t (nev varchar(20));");
-    const std::filesystem::path target = std::filesystem::path(dir.path())
-                                         / std::filesystem::u8path(folder.toStdString())
-                                         / std::filesystem::u8path(file.toStdString());
+    // A name in UTF-8, whatever the locale says.
+    auto utf8Path = [](const QString& name) {
+        const QByteArray bytes = name.toUtf8();
+        return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+    };
+    const std::filesystem::path target =
+        std::filesystem::path(dir.path()) / utf8Path(folder) / utf8Path(file);
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::rename(plain, target);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "Components.h"
@@ -134,8 +135,12 @@ TEST_F(Procedures, TheCatalogueQueryListsTheUserTablesInDialect1)
     for (int row = 0; row < c_.query.fetchedRowCount(); ++row)
         names.push_back(std::get<std::string>(c_.query.value(row, 0)));
     ASSERT_EQ(c_.query.fields()[0].fieldName(), "TABLES");
+    // A name is a CHAR as long as the server's longest identifier.
+    const std::size_t nameLength =
+        testsupport::identifierLength(testsupport::sharedServer().firebirdMajor);
     auto has = [&](const std::string& name) {
-        return std::find(names.begin(), names.end(), name + std::string(31 - name.size(), ' '))
+        return std::find(names.begin(), names.end(),
+                         name + std::string(nameLength - name.size(), ' '))
                != names.end();
     };
     EXPECT_TRUE(has("T"));

@@ -44,14 +44,20 @@ TEST(Server, WrongPasswordFailsWithTheServersMessageAndCode)
 }
 
 // The client library's own word for a connection whose server has gone:
-// the read or the write that found the socket closed.
+// the read or the write that found the socket closed. Firebird 4's library
+// adds the call that failed.
 void expectLostConnection(const db::EIBInterBaseError& e)
 {
     EXPECT_EQ(e.sqlCode(), -902);
+    const std::string what = e.what();
     if (e.ibErrorCode() == 335544726)
-        EXPECT_EQ(std::string(e.what()), "Error reading data from the connection");
+        EXPECT_TRUE(what == "Error reading data from the connection"
+                    || what.starts_with("Error reading data from the connection.\r\n"))
+            << what;
     else if (e.ibErrorCode() == 335544727)
-        EXPECT_EQ(std::string(e.what()), "Error writing data to the connection");
+        EXPECT_TRUE(what == "Error writing data to the connection"
+                    || what == "Error writing data to the connection.\r\nsend_packet/send")
+            << what;
     else
         ADD_FAILURE() << "not a lost connection: " << e.ibErrorCode() << " " << e.what();
 }

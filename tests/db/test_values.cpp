@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Components.h"
+#include "Isql.h"
 #include "ScratchDatabase.h"
 
 namespace {
@@ -198,6 +199,8 @@ struct Dialect1Case {
     const char* sql;
     FieldType type;
     FieldValue value;
+    // The text value is padded to the engine's identifier length.
+    bool identifier = false;
     friend void PrintTo(const Dialect1Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -231,7 +234,12 @@ TEST_P(Dialect1Values, TypeAndValue)
     q.open();
     ASSERT_EQ(q.fields().size(), 1u);
     EXPECT_EQ(q.fields()[0].dataType(), GetParam().type);
-    EXPECT_EQ(q.value(0, 0), GetParam().value);
+    FieldValue expected = GetParam().value;
+    if (GetParam().identifier) {
+        std::string& name = std::get<std::string>(expected);
+        name.resize(testsupport::identifierLength(testsupport::firebirdMajor()), ' ');
+    }
+    EXPECT_EQ(q.value(0, 0), expected);
     q.close();
 }
 
@@ -248,10 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
         Dialect1Case{"CountIsInteger", "select count(*) from w", FieldType::Integer,
                      std::int64_t{1}},
         Dialect1Case{"DivisionIsDouble", "select 7/2 from rdb$database", FieldType::Double, 3.5},
-        // System-table names are CHAR(31) UNICODE_FSS, sent as 93 bytes.
-        Dialect1Case{"SystemNameIsChar31",
+        // System-table names are CHAR(31) UNICODE_FSS, sent as 93 bytes, and
+        // CHAR(63) from Firebird 4 on.
+        Dialect1Case{"SystemNameIsCharOfTheIdentifierLength",
                      "select rdb$relation_name from rdb$relations where rdb$relation_id = 1",
-                     FieldType::Char, std::string("RDB$DATABASE") + std::string(19, ' ')}),
+                     FieldType::Char, std::string("RDB$DATABASE"), true}),
     [](const auto& info) { return info.param.name; });
 
 class HungarianText : public testing::TestWithParam<const char*> {};

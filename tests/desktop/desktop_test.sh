@@ -345,7 +345,7 @@ SQL
 # statements there, and returns once the server runs the second; sets db.
 run_two_statements_on_server() {
   start_private_server
-  db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$(<"$server/password")")
+  db=$(make_runs_database "localhost/$(<"$server/port"):$(<"$server/data-path")/runs.fdb" "$(<"$server/password")")
   ISC_PASSWORD=$(<"$server/password") start hu_HU.UTF-8 --database "$db" --user SYSDBA
   run_two_statements
   expect_statement_on_server "$db"

@@ -43,9 +43,15 @@ def application(name='lekerdez', seconds=30):
     fail('no application %r on the accessibility bus' % name)
 
 
+def role_of(node):
+    # AT-SPI 2.56 (Debian 13) names the push button's role "button".
+    role = node.getRoleName()
+    return 'push button' if role == 'button' else role
+
+
 def found(root, role, name=None):
     return pyatspi.findAllDescendants(
-        root, lambda n: n.getRoleName() == role and (name is None or n.name == name))
+        root, lambda n: role_of(n) == role and (name is None or n.name == name))
 
 
 def only(root, role, name=None):

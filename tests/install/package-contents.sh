@@ -22,10 +22,15 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
 # The client library, the embedded engine and Qt's translations are loaded
 # at run time, so no tool finds them in the program; the Qt libraries come
-# from dpkg-shlibdeps.
+# from dpkg-shlibdeps. The engine is the installed one (Firebird 3 on
+# Debian 12, 4 on Debian 13), and Debian 13 names the Qt libraries with a
+# t64 suffix.
 depends=$(field Depends)
-for dependency in libfbclient2 firebird3.0-server-core qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
-  [[ ",$depends," =~ ,\ ?${dependency}[\ ,] ]] || fail "Depends lacks $dependency: $depends"
+engine=$(dpkg-query -W -f='${Package} ${Status}\n' 'firebird*-server-core' 2>/dev/null |
+  awk '$NF == "installed" { print $1 }' | sort -V | tail -n 1)
+[[ -n $engine ]] || fail "no firebird*-server-core installed here"
+for dependency in libfbclient2 "$engine" qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  [[ ",$depends," =~ ,\ ?${dependency}(t64)?[\ ,] ]] || fail "Depends lacks $dependency: $depends"
 done
 
 contents=$(dpkg-deb --contents "$package" | awk '{print $6}')
@@ -56,12 +61,16 @@ for line in "Name=Lekérdező" "Exec=lekerdez" "Icon=lekerdez" "Categories=Devel
   grep -qxF -- "$line" "$desktop" || fail "the menu entry lacks '$line'"
 done
 file --brief "$tree/usr/bin/lekerdez" | grep -q ', stripped' || fail "the program is not stripped"
-# The component id is not in reverse-DNS form (a warning): the project has
-# no domain of its own to name it by. Errors fail.
+# The component id is not in reverse-DNS form and there is no homepage (two
+# warnings): the project has no domain of its own to name either by. Every
+# other warning, and every error, fails.
 metainfo=$tree/usr/share/metainfo/lekerdez.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$out/appstream.log" 2>&1 || true
-! grep -q '^E:' "$out/appstream.log" || fail "AppStream: $(grep '^E:' "$out/appstream.log")"
-grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "no release $version"
+findings=$(grep -E '^ *[EW]:' "$out/appstream.log" |
+  grep -vE '^ *W: [^ ]* (cid-desktopapp-is-not-rdns|url-homepage-missing)( |$)' || true)
+[[ -z $findings ]] || fail "AppStream: $findings"
+grep -qE "<release version=\"$version\" date=\"[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])\"" \
+  "$metainfo" || fail "no release $version with a valid date"
 manual=$(MANWIDTH=200 man --local-file --no-hyphenation --no-justification \
   "$tree/usr/share/man/man1/lekerdez.1.gz" 2>&1 | col -b)
 grep -q "^lekerdez $version" <<<"$manual" || fail "the manual page's footer lacks the version"
@@ -70,7 +79,13 @@ for topic in --database --user --password-file --charset ISC_USER ISC_PASSWORD F
   grep -qF -- "$topic" <<<"$manual" || fail "the manual page does not mention $topic"
 done
 
-if ! lintian --fail-on error,warning "$package" >"$out/lintian.log" 2>&1; then
+# From Debian 13 on, lintian runs the same validation and counts those two
+# warnings as a failure of its own; the check above stands in for it.
+suppressed=()
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+  suppressed=(--suppress-tags appstream-metadata-validation-failed)
+fi
+if ! lintian --fail-on error,warning "${suppressed[@]}" "$package" >"$out/lintian.log" 2>&1; then
   fail "lintian: $(cat "$out/lintian.log")"
 fi
 

@@ -1,5 +1,7 @@
 #include "Isql.h"
 
+#include <cctype>
+#include <stdexcept>
 #include <vector>
 
 #include "Process.h"
@@ -9,7 +11,7 @@ namespace {
 
 std::vector<std::string> isqlCommand(const Login& login)
 {
-    return {"isql-fb", "-q", "-bail", "-user", login.user};
+    return {login.program, "-q", "-bail", "-user", login.user};
 }
 
 // The password goes through the environment, where the client library looks
@@ -34,6 +36,18 @@ std::string isql(const std::string& database, const std::string& sql, const Logi
     }
     argv.push_back(database);
     return runChecked(argv, sql, isqlEnvironment(login));
+}
+
+int firebirdMajor(const std::string& program)
+{
+    // "ISQL Version: LI-V4.0.5.3140 Firebird 4.0"
+    const std::string out = runChecked({program, "-z"}, "quit;\n");
+    const std::string marker = "Firebird ";
+    const auto at = out.find(marker);
+    if (at == std::string::npos || at + marker.size() >= out.size()
+        || !std::isdigit(static_cast<unsigned char>(out[at + marker.size()])))
+        throw std::runtime_error("no Firebird version in: " + out);
+    return std::stoi(out.substr(at + marker.size()));
 }
 
 void createDatabase(const std::string& name, int dialect, const std::string& charset,

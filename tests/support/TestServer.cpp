@@ -38,7 +38,7 @@ std::vector<std::string> scriptCommand(const std::string& action, const std::str
 
 std::string ServerInfo::databaseName(const std::string& fileName) const
 {
-    return "localhost/" + std::to_string(port) + ":" + dir + "/data/" + fileName;
+    return "localhost/" + std::to_string(port) + ":" + dataPath + "/" + fileName;
 }
 
 ServerInfo readServerInfo(const std::string& dir)
@@ -47,6 +47,9 @@ ServerInfo readServerInfo(const std::string& dir)
     info.dir = dir;
     info.port = std::stoi(firstLine(dir + "/port"));
     info.password = firstLine(dir + "/password");
+    info.dataPath = firstLine(dir + "/data-path");
+    info.firebirdMajor = std::stoi(firstLine(dir + "/firebird-major"));
+    info.isqlProgram = dir + "/isql";
     return info;
 }
 

@@ -12,16 +12,20 @@
 namespace testsupport {
 
 struct ServerInfo {
-    std::string dir;  // the folder given to test-server.sh
+    std::string dir;  // the folder given to test-server.sh; dir/data holds its databases
     int port = 0;
-    std::string password;  // SYSDBA's
+    std::string password;     // SYSDBA's
+    std::string dataPath;     // dir/data as the server names it
+    int firebirdMajor = 0;    // the server's Firebird: 3, 4, ...
+    std::string isqlProgram;  // runs isql-fb of the server's own Firebird
 
     // The name by which a client reaches file fileName of the data folder.
     std::string databaseName(const std::string& fileName) const;
-    Login login() const { return Login{"SYSDBA", password}; }
+    // SYSDBA with the password, through the server's own isql-fb.
+    Login login() const { return Login{"SYSDBA", password, isqlProgram}; }
 };
 
-// Reads the files "port" and "password" that test-server.sh start wrote.
+// Reads the files that test-server.sh start wrote.
 ServerInfo readServerInfo(const std::string& dir);
 
 // The shared server. Throws std::runtime_error when LEKERDEZ_TEST_SERVER_DIR

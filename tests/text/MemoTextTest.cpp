@@ -46,10 +46,11 @@ void compareWith(const Model& model, std::mt19937& random)
     QCOMPARE(text.text(), plain);
     for (int probe = 0; probe < 50; ++probe) {
         const qsizetype at = static_cast<qsizetype>(random() % (plain.size() + 1));
-        const qsizetype start = plain.lastIndexOf(u'\n', at - 1) + 1;
+        // lastIndexOf from -1 would search from the end.
+        const qsizetype start = at == 0 ? 0 : plain.lastIndexOf(u'\n', at - 1) + 1;
         const qsizetype feed = plain.indexOf(u'\n', at);
         const qsizetype end = feed < 0 ? plain.size() : feed;
-        QCOMPARE(text.lineStart(at), at == 0 ? 0 : start);
+        QCOMPARE(text.lineStart(at), start);
         QCOMPARE(text.lineEnd(at), end);
         QCOMPARE(text.slice(start, end), QStringView(plain).sliced(start, end - start));
         if (at < plain.size())

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
 #include "BoxCatcher.h"
@@ -176,8 +177,10 @@ private slots:
     }
 
     // The captions were measured for the design's narrow font; a wider
-    // substitute cut "Az elérhető táblák mutatása" at both ends.
-    void captionsFitTheirButtons()
+    // substitute (where DejaVu Sans Condensed is not installed) cut "Az
+    // elérhető táblák mutatása" at both ends. Every caption fits its button
+    // or group box in the font it is drawn in.
+    void captionsFitTheirControls()
     {
         for (QPushButton* button : {form_->Button3, form_->Button1, form_->Button2}) {
             QStyleOptionButton option;
@@ -189,6 +192,43 @@ private slots:
                                                                 .arg(button->text())
                                                                 .arg(needed)
                                                                 .arg(contents.width())));
+        }
+        for (QGroupBox* box : {form_->GroupBox1, form_->GroupBox2, form_->GroupBox4}) {
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = box->title();
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxLabel, box);
+            const int needed = box->fontMetrics().horizontalAdvance(box->title());
+            QVERIFY2(needed <= label.width() && label.right() < box->width(),
+                     qPrintable(QStringLiteral("%1: %2 in %3")
+                                    .arg(box->title())
+                                    .arg(needed)
+                                    .arg(label.width())));
+        }
+    }
+
+    // A button keeps its stored place and height, and is only as much wider
+    // than stored as its caption needs, within its frame.
+    void buttonsWidenOnlyForTheirCaptions()
+    {
+        const QList<std::pair<QPushButton*, QRect>> stored = {
+            {form_->Button3, QRect(8, 176, 113, 25)},
+            {form_->Button1, QRect(8, 208, 153, 25)},
+            {form_->Button2, QRect(160, 496, 81, 25)}};
+        for (const auto& [button, place] : stored) {
+            QCOMPARE(button->pos(), place.topLeft());
+            QCOMPARE(button->height(), place.height());
+            QVERIFY(button->width() >= place.width());
+            QVERIFY(button->geometry().right() < button->parentWidget()->width());
+            if (button->width() == place.width())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            QCOMPARE(contents.width(), button->fontMetrics().horizontalAdvance(button->text()));
         }
     }
 

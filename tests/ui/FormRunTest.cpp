@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "BoxCatcher.h"
+#include "Isql.h"
 #include "ScratchDatabase.h"
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
@@ -61,8 +62,11 @@ private slots:
         QCOMPARE(form_->DataSource1->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("TABLES"));
         const QStringList tables = firstColumn(*form_->DataSource1);
-        // CHAR(31) names, padded; the system's RDB$ tables are left out.
-        QVERIFY(tables.contains(QStringLiteral("T1").leftJustified(31)));
+        // Names padded to the engine's identifier length; the system's RDB$
+        // tables are left out.
+        const auto length = testsupport::identifierLength(testsupport::firebirdMajor());
+        QVERIFY(
+            tables.contains(QStringLiteral("T1").leftJustified(static_cast<qsizetype>(length))));
         QVERIFY(tables.filter(QStringLiteral("RDB$")).isEmpty());
         QCOMPARE(form_->Memo1->toPlainText(), QLatin1Char('\n') + catalogueText());
         QCOMPARE(linesOf(*form_->Memo1).size(), 4);

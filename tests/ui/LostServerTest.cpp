@@ -44,8 +44,11 @@ const char* const kSetup =
 
 bool isLostConnection(const QString& text)
 {
+    // Firebird 4's client library adds the call that failed.
     return text == QStringLiteral("Error reading data from the connection.")
-           || text == QStringLiteral("Error writing data to the connection.");
+           || text.startsWith(QStringLiteral("Error reading data from the connection.\r\n"))
+           || text == QStringLiteral("Error writing data to the connection.")
+           || text == QStringLiteral("Error writing data to the connection.\r\nsend_packet/send.");
 }
 
 // What the box said, in the table's words.

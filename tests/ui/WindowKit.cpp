@@ -40,7 +40,7 @@ std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings)
     QApplication::setQuitOnLastWindowClosed(false);
     auto form = std::make_unique<TForm1>(settings);
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the window did not become active");
     return form;
