@@ -18,14 +18,12 @@ bool roomForInsertion(Insertion kind, qsizetype characters)
     return guarded([&] {
         db::checkFits(kind == Insertion::Paste ? "The pasted text" : "The dropped text",
                       static_cast<std::uint64_t>(characters), kMemoBytesPerCharacter,
-                      db::roomToHold(),
-                      "take in a shorter text, or give the program more memory");
+                      db::roomToHold(), "take in a shorter text, or give the program more memory");
     });
 }
 
 void checkRoomToRun(qsizetype characters)
 {
     db::checkFits("The statement", static_cast<std::uint64_t>(characters), kRunBytesPerCharacter,
-                  db::roomToHold(),
-                  "run a shorter statement, or give the program more memory");
+                  db::roomToHold(), "run a shorter statement, or give the program more memory");
 }

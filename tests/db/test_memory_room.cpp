@@ -36,16 +36,19 @@ TEST(MemoryRoom, RefusesInWordsWhatDoesNotFit)
          "The value of column MEMO is 500 MiB, more than the 150 MiB the program can still "
          "hold; do less"},
         // The size is rounded up, the room down: a byte over is not "0 MiB".
-        {kMiB + 1, 1, kMiB, "The value of column MEMO is 2 MiB, more than the 1 MiB the "
-                            "program can still hold; do less"},
-        {1, 6, 5, "The value of column MEMO is 1 MiB, more than the 0 MiB the program can "
-                  "still hold; do less"},
+        {kMiB + 1, 1, kMiB,
+         "The value of column MEMO is 2 MiB, more than the 1 MiB the "
+         "program can still hold; do less"},
+        {1, 6, 5,
+         "The value of column MEMO is 1 MiB, more than the 0 MiB the program can "
+         "still hold; do less"},
         {150 * kMiB, 10, 1500 * kMiB, std::nullopt},
         {0, 10, 0, std::nullopt},
         {UINT64_MAX / 16, 10, UINT64_MAX, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(refusalOf(c), c.refusal) << c.size << " of " << c.bytesPerUnit << " in " << c.room;
+        EXPECT_EQ(refusalOf(c), c.refusal)
+            << c.size << " of " << c.bytesPerUnit << " in " << c.room;
 }
 
 TEST(MemoryRoom, MeasuresARoomBelowTheMachinesMemory)

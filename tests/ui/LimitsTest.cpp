@@ -47,17 +47,7 @@ private slots:
     void initTestCase()
     {
         database_ = std::make_unique<testsupport::ScratchDatabase>(
-            3, "UTF8",
-            "create table big (id integer, memo blob sub_type text);\n"
-            "create table done (n integer);\n"
-            "set term ^ ;\n"
-            "execute block as declare b blob sub_type text = '';\n"
-            "declare i integer = 0; begin\n"
-            "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
-            "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
-            "  insert into big values (1, :b);\n"
-            "end ^\n"
-            "set term ; ^\n");
+            3, "UTF8", std::string(kFiftyMiBBlob) + "create table done (n integer);\n");
         form_ = openWindow(database_->settings());
         run(*form_, QStringLiteral("insert into done values (1)"));
         run(*form_, QStringLiteral("select id, memo from big"));
