@@ -1,7 +1,7 @@
 // A value or a text larger than the memory the program can still hold,
 // under a limit a fixed room above what the process maps (the same shortage
-// on every machine): a double click on a 50 MiB text blob and a paste of
-// 80 MiB of text are refused with a box that says what was too large and
+// on every machine): a double click on a 50 MiB text blob, a paste of
+// 80 MiB of text and the run of a 41 MiB statement are refused with a box that says what was too large and
 // what the user can do, the editor stays as it was, and Kilép still commits
 // what was run before.
 
@@ -20,8 +20,9 @@
 namespace {
 
 // Under the ceiling the program can hold less than 512 MiB less its
-// reserve of 128 MiB, which is less than a pick of 50 MiB or a paste of
-// 80 MiB costs, and far more than the window needs to show its box.
+// reserve of 128 MiB, which is less than a pick of 50 MiB, a paste of
+// 80 MiB or a run of 41 MiB costs, and far more than the window needs to
+// show its box.
 constexpr std::uint64_t kRoom = std::uint64_t{512} << 20;
 
 // The single box caught; its text must match pattern whole, the room it
@@ -90,6 +91,26 @@ private slots:
                       80, 6);
         QCOMPARE(form_->Memo2->toPlainText(), before);
         QCOMPARE(form_->Memo2->cursorPosition(), caret);
+    }
+
+    void runOfTooLargeStatement()
+    {
+        const QString statement = QStringLiteral("select 1 from rdb$database where '")
+                                  + QString(40 << 20, u'x') + QStringLiteral("' = ''");
+        form_->Memo2->setPlainText(statement);
+        BoxCatcher catcher;
+        {
+            const MemoryCeiling ceiling(kRoom);
+            QVERIFY(ceiling.holds());
+            QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        }
+        verifyRefusal(catcher,
+                      "The statement is 41 MiB, more than the (\\d+) MiB the program can still "
+                      "hold; run a shorter statement, or give the program more memory\\.",
+                      41, 18);
+        QCOMPARE(form_->Memo2->toPlainText(), statement);
+        QCOMPARE(form_->DataSource1->rowCount(), 1);
+        form_->Memo2->clear();
     }
 
     // Last: Kilép commits the insert run before the refusals.
