@@ -61,13 +61,17 @@ private:
 
 }  // namespace
 
-std::string readBlob(isc_db_handle database, isc_tr_handle transaction, const BlobId& blob)
+std::string readBlob(isc_db_handle database, isc_tr_handle transaction, const BlobId& blob,
+                     const BlobLengthCheck& checkLength)
 {
     OpenBlob open(database, transaction, blob);
+    const std::size_t length = open.totalLength();
+    if (checkLength)
+        checkLength(length);
     std::string content;
     // Grown piece by piece, a blob of tens of MiB would be copied over and
     // over, each time into memory the system has to hand out afresh.
-    content.reserve(open.totalLength());
+    content.reserve(length);
     while (open.readInto(content)) {}
     return content;
 }

@@ -2,6 +2,7 @@
 // A field's raw value, independent of locale and presentation.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -71,6 +72,10 @@ struct BlobId {
     std::uint32_t high = 0, low = 0;
     bool operator==(const BlobId&) const = default;
 };
+
+// Called with a blob's length in bytes, as the server gives it, before any
+// of it is read; throws to refuse it.
+using BlobLengthCheck = std::function<void(std::uint64_t bytes)>;
 
 // std::monostate is NULL. Text is UTF-8, already decoded from the column's
 // character set; CHAR keeps its padding to the declared width.

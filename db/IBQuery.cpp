@@ -472,13 +472,14 @@ FieldValue TIBQuery::value(int row, int column) const
     return impl_->codec.value(impl_->rows->row(row), column);
 }
 
-std::string TIBQuery::blobContent(int column, const BlobId& blob) const
+std::string TIBQuery::blobContent(int column, const BlobId& blob,
+                                  const BlobLengthCheck& checkLength) const
 {
     if (column < 0 || column >= static_cast<int>(fields_.size()))
         throw std::out_of_range("TIBQuery::blobContent: no such field");
     if (transaction_ == nullptr || !transaction_->inTransaction())
         throw EIBClientError("Transaction is not active");
-    std::string content = readBlob(database_->handle(), transaction_->handle(), blob);
+    std::string content = readBlob(database_->handle(), transaction_->handle(), blob, checkLength);
     const TField& field = fields_[static_cast<std::size_t>(column)];
     if (field.dataType() != FieldType::Memo)
         return content;
@@ -486,9 +487,10 @@ std::string TIBQuery::blobContent(int column, const BlobId& blob) const
                              std::move(content));
 }
 
-BlobText TIBQuery::blobText(int column, const BlobId& blob) const
+BlobText TIBQuery::blobText(int column, const BlobId& blob,
+                            const BlobLengthCheck& checkLength) const
 {
-    std::string content = blobContent(column, blob);
+    std::string content = blobContent(column, blob, checkLength);
     // A binary blob's bytes are of no character set, not even the code page's.
     const bool latin1 = fields_[static_cast<std::size_t>(column)].dataType() != FieldType::Memo
                         && !isValidUtf8(content);

@@ -138,13 +138,16 @@ public:
     // The whole content of a blob of this query's result: a text blob
     // decoded to UTF-8 by its character set (one of NONE by the connection's
     // code page), any other blob as raw bytes.
-    // Needs the query's transaction to be active.
-    std::string blobContent(int column, const BlobId& blob) const;
+    // Needs the query's transaction to be active. checkLength, when given,
+    // is called with the blob's stored length before any of it is read.
+    std::string blobContent(int column, const BlobId& blob,
+                            const BlobLengthCheck& checkLength = {}) const;
     // The same content as text: a text blob as blobContent gives it, in
     // UTF-8; the bytes of any other blob as they are, to be read as UTF-8
     // when they are valid UTF-8, else as Latin-1. The caller widens Latin-1
     // itself: a binary blob of tens of MiB is not copied into UTF-8 first.
-    BlobText blobText(int column, const BlobId& blob) const;
+    BlobText blobText(int column, const BlobId& blob,
+                      const BlobLengthCheck& checkLength = {}) const;
 
     // Client-library fetch calls made since the query was made.
     std::uint64_t serverFetchCount() const { return serverFetches_; }

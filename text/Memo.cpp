@@ -166,7 +166,7 @@ void TMemo::copy() const
 void TMemo::paste(QClipboard::Mode mode)
 {
     const QString text = QGuiApplication::clipboard()->text(mode);
-    if (!text.isEmpty())
+    if (!text.isEmpty() && mayInsert(Insertion::Paste, text.size()))
         replaceSelection(text, true);
 }
 

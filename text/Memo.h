@@ -60,6 +60,8 @@
 //   selections, no overwrite mode, no wrap modes or horizontal scrolling, no
 //   placeholder text, and Tab and Ctrl+Enter are never typed.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QAbstractScrollArea>
@@ -74,6 +76,14 @@
 
 class QMenu;
 
+// What text taken into a box costs per character while it goes in: the text
+// in two-byte characters, a copy with its line ends made line feeds, and the
+// piece it joins copied once more.
+inline constexpr std::uint64_t kMemoBytesPerCharacter = 6;
+
+// Text that comes from outside the box, whose size the user chose.
+enum class Insertion { Paste, Drop };
+
 class TMemo : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
@@ -83,6 +93,8 @@ public:
 
     // The lines, a line feed between two of them.
     QString toPlainText() const { return text_.text(); }
+    // Its length in UTF-16 code units, without building it.
+    qsizetype textLength() const { return text_.size(); }
     // Replaces the text and forgets the undo history; the caret goes to the
     // start.
     void setPlainText(const QString& text);
@@ -93,6 +105,12 @@ public:
     // back whole; the caret goes to the end.
     void replaceAll(const QString& text);
     void clear() { setPlainText({}); }
+
+    // Asked before pasted or dropped text goes in, with its length in
+    // characters; false leaves the box as it is (the check tells the user
+    // why). Without one, every text goes in.
+    using InsertionCheck = std::function<bool(Insertion, qsizetype characters)>;
+    void setInsertionCheck(InsertionCheck check) { insertionCheck_ = std::move(check); }
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
@@ -263,4 +281,9 @@ private:
     QWidget* dropCaret_ = nullptr;
     qsizetype toldCaret_ = 0;  // the caret and anchor assistive technology knows
     qsizetype toldAnchor_ = 0;
+    InsertionCheck insertionCheck_;
+    bool mayInsert(Insertion kind, qsizetype characters) const
+    {
+        return !insertionCheck_ || insertionCheck_(kind, characters);
+    }
 };

@@ -114,14 +114,20 @@ void TMemo::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    const QString dropped = moveHere ? QString() : event->mimeData()->text();
+    if (!moveHere && !mayInsert(Insertion::Drop, dropped.size())) {
+        event->ignore();
+        return;
+    }
     const qsizetype at = positionAt(event->position().toPoint()).position;
     history_.seal();
-    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+    if (moveHere) {
         droppedHere_ = true;
         moveSelectionTo(at);
     } else {
         moveCaret(at, false);
-        replaceSelection(event->mimeData()->text(), false);
+        replaceSelection(dropped, false);
     }
     history_.seal();
     event->acceptProposedAction();

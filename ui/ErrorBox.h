@@ -18,6 +18,10 @@ QString withFinalPeriod(const QString& message);
 // name, with one OK button; blocks until the user closes it.
 void showErrorBox(const QString& message);
 
+// What the box says for error: its message, but for std::bad_alloc, whose
+// message names no cause, a sentence that does.
+QString failureText(const std::exception& error);
+
 // Runs handler; a std::exception escaping it is shown in the error box and
 // goes no further, so no exception crosses Qt's event dispatch. Returns true
 // when the handler ran to its end.
@@ -28,7 +32,7 @@ bool guarded(F&& handler)
         std::forward<F>(handler)();
         return true;
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()));
+        showErrorBox(failureText(e));
         return false;
     }
 }

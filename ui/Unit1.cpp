@@ -12,6 +12,7 @@
 #include "ui/DesignResolution.h"
 #include "ui/ErrorBox.h"
 #include "ui/FocusKeys.h"
+#include "ui/TextRoom.h"
 #include "ui/ValueText.h"
 
 TForm1* Form1 = nullptr;
@@ -146,6 +147,7 @@ void TForm1::connectHandlers()
     bindHandler(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     bindHandler(Button2, &QPushButton::clicked, &TForm1::Button2Click);
     bindHandler(DBGrid1, &TDBGrid::dblClick, &TForm1::DBGrid1DblClick);
+    Memo2->setInsertionCheck(roomForInsertion);
 }
 
 void TForm1::FormCreate()
@@ -157,6 +159,7 @@ void TForm1::FormCreate()
 
 void TForm1::Button3Click()
 {
+    checkRoomToRun(Memo2->textLength());
     const QStringList lines = typedLines(*Memo2);
     const auto notice = db::runStatement(*IBQuery1, *IBTransaction1, toStdLines(lines));
     // One append: an empty line appended alone to an empty log would vanish.

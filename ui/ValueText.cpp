@@ -10,6 +10,8 @@
 
 #include "db/DecFloat.h"
 #include "db/IBQuery.h"
+#include "db/MemoryRoom.h"
+#include "text/Memo.h"
 
 namespace {
 
@@ -218,6 +220,11 @@ QString cellText(const db::TField& field, const db::FieldValue& value, const QLo
     return scalarText(value, locale);
 }
 
+// What a picked blob takes per byte while it becomes the editor's text: the
+// text in two-byte characters, and the editor's insertion of it
+// (kMemoBytesPerCharacter), the bytes read being freed before that.
+constexpr std::uint64_t kPickBytesPerByte = 2 + kMemoBytesPerCharacter;
+
 QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& locale)
 {
     if (row < 0)
@@ -226,7 +233,12 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
     const auto* blob = std::get_if<db::BlobId>(&value);
     if (!blob)
         return scalarText(value, locale);
-    const db::BlobText content = query.blobText(column, *blob);
+    const std::string& name = query.fields()[static_cast<std::size_t>(column)].fieldName();
+    const db::BlobText content = query.blobText(column, *blob, [&](std::uint64_t bytes) {
+        db::checkFits("The value of column " + name, bytes, kPickBytesPerByte, db::roomToHold(),
+                      "select a part of it in the statement (SUBSTRING), or give the program "
+                      "more memory");
+    });
     if (content.latin1)
         return QString::fromLatin1(content.bytes);
     QString text = QString::fromUtf8(content.bytes);

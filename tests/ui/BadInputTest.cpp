@@ -114,17 +114,7 @@ private slots:
     // the figures and their targets).
     void fiftyMiBBlob()
     {
-        testsupport::ScratchDatabase database(
-            3, "UTF8",
-            "create table big (id integer, memo blob sub_type text);\n"
-            "set term ^ ;\n"
-            "execute block as declare b blob sub_type text = '';\n"
-            "declare i integer = 0; begin\n"
-            "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
-            "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
-            "  insert into big values (1, :b);\n"
-            "end ^\n"
-            "set term ; ^\n");
+        testsupport::ScratchDatabase database(3, "UTF8", kFiftyMiBBlob);
         std::unique_ptr<TForm1> form = openWindow(database.settings());
         BoxCatcher catcher;
         run(*form, QStringLiteral("select id, memo from big"));

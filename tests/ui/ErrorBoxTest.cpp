@@ -1,6 +1,7 @@
 // The error box: the final-period rule, the real QMessageBox it shows, and
 // guarded(), the one catch every handler goes through.
 
+#include <new>
 #include <stdexcept>
 
 #include <QApplication>
@@ -76,6 +77,18 @@ private slots:
         const bool ran = guarded([] { throw std::runtime_error("Transaction is not active"); });
         QVERIFY(!ran);
         QCOMPARE(catcher.texts(), QStringList{"Transaction is not active."});
+    }
+
+    // std::bad_alloc's own message, "std::bad_alloc", names no cause.
+    void guardedSaysInWordsThatMemoryRanOut()
+    {
+        BoxCatcher catcher;
+        QVERIFY(!guarded([] { throw std::bad_alloc(); }));
+        QVERIFY(!guarded([] { throw std::bad_array_new_length(); }));
+        const QString sentence = QStringLiteral(
+            "The program ran out of memory, so the last action was not done; work with smaller "
+            "values or texts, or give the program more memory.");
+        QCOMPARE(catcher.texts(), (QStringList{sentence, sentence}));
     }
 
     void guardedRunsAHandlerThatSucceedsWithoutABox()

@@ -12,13 +12,9 @@
 // no thread's allocation fail, and one more arena's worth (64 MiB) still be
 // there afterwards.
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +24,7 @@
 
 #include "BoxCatcher.h"
 #include "Components.h"
+#include "MemoryCeiling.h"
 #include "ScratchDatabase.h"
 #include "app/Application.h"
 #include "db/AddressSanitizer.h"
@@ -63,25 +60,6 @@ const char* const kSetup = "set term ^ ;\n"
                            "  end\n"
                            "end ^\n"
                            "set term ; ^\n";
-
-// The process's mapped size (statm's first field) or, under
-// AddressSanitizer, which maps terabytes at start, its private writable size.
-std::uint64_t mappedBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
-    statm >> size >> resident >> shared >> text >> lib >> data;
-#ifdef LEKERDEZ_ADDRESS_SANITIZER
-    size = data;
-#endif
-    return size * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-#ifdef LEKERDEZ_ADDRESS_SANITIZER
-constexpr int kLimit = RLIMIT_DATA;
-#else
-constexpr int kLimit = RLIMIT_AS;
-#endif
 
 // Threads that allocate pieces as permit() lets them, each thread up to
 // kPiecesPerThread, and hold them until stop().
@@ -166,15 +144,8 @@ void MemoryWorstCaseTest::ctrlEndStopsAtTheBudgetWhileThreadsTakeMemory()
     grid.setFocus();
     Allocators allocators;
 
-    rlimit before{};
-    QCOMPARE(::getrlimit(kLimit, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = mappedBytes() + kRoom;
-    QCOMPARE(::setrlimit(kLimit, &limited), 0);
-    struct Restore {
-        rlimit limit;
-        ~Restore() { ::setrlimit(kLimit, &limit); }
-    } restore{before};
+    const MemoryCeiling ceiling(kRoom);
+    QVERIFY(ceiling.holds());
 
     db::runStatement(c.query, c.transaction, {"select n, pad from wide_rows"});
     // The threads start once the fetch is under way, its budget measured,

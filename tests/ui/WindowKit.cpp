@@ -9,6 +9,16 @@
 #include "ui/DataSource.h"
 #include "ui/Unit1.h"
 
+const char* const kFiftyMiBBlob = "create table big (id integer, memo blob sub_type text);\n"
+                                  "set term ^ ;\n"
+                                  "execute block as declare b blob sub_type text = '';\n"
+                                  "declare i integer = 0; begin\n"
+                                  "  b = rpad('', 25600, '0123456789abcde' || ascii_char(10));\n"
+                                  "  while (i < 11) do begin b = b || b; i = i + 1; end\n"
+                                  "  insert into big values (1, :b);\n"
+                                  "end ^\n"
+                                  "set term ; ^\n";
+
 QString catalogueText()
 {
     return QStringLiteral("select rdb$relation_name as Tables\n"

@@ -38,6 +38,10 @@ std::unique_ptr<TForm1> openWindow(const db::ConnectionSettings& settings);
 // last), "-" for a disabled one.
 QString enabledButtons(const TDBNavigator& navigator);
 
+// isql-fb's script for a table big (id integer, memo blob sub_type text)
+// whose one row, id 1, holds 50 MiB of text in lines of 16 bytes.
+extern const char* const kFiftyMiBBlob;
+
 // Puts statement in the editor and presses the run button.
 void run(TForm1& form, const QString& statement);
 
