@@ -7,7 +7,9 @@
 #include <QApplication>
 
 #include "Application.h"
+#include "EmbeddedLockFolder.h"
 #include "TerminationSignals.h"
+#include "db/MemoryBudget.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -103,5 +105,17 @@ int runProgram(const QStringList& arguments, const QProcessEnvironment& environm
     case CommandLine::Action::Run:
         break;
     }
+    return runMainWindow(std::move(commandLine));
+}
+
+int runProgram(int& argc, char** argv)
+{
+    db::capAllocatorArenas();
+    blockTerminationSignals();
+    CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.action != CommandLine::Action::Run)
+        return endWithoutWindow(commandLine, argc, argv);
+    usePrivateLockFolderIfNeeded();
+    TApplication application(argc, argv);
     return runMainWindow(std::move(commandLine));
 }

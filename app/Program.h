@@ -28,6 +28,14 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv);
 // blockTerminationSignals() ran before any thread was started.
 int runMainWindow(CommandLine commandLine);
 
+// Everything main does, in its order: caps the allocator's arenas and blocks
+// the termination signals before any thread exists, reads the command line,
+// ends a run that makes no window, points the embedded engine at its private
+// lock folder before the client library is loaded, makes the application
+// object and runs the main window. Returns the program's exit code. Call once
+// per process, with no application object and the client library not loaded.
+int runProgram(int& argc, char** argv);
+
 // The whole run on an application object that already exists (tests make
 // their own): the settings from arguments and environment, then help or
 // version (0), a refusal on stderr and in the error box (2), or the main
