@@ -66,8 +66,8 @@ void fromJson(const QByteArray& json, ProgramRun& run)
     for (const QJsonValue& value : all["boxes"].toArray()) {
         const QJsonObject box = value.toObject();
         run.boxes.append({box["title"].toString(), box["text"].toString(),
-                      static_cast<QMessageBox::Icon>(box["icon"].toInt()),
-                      static_cast<Qt::WindowModality>(box["modality"].toInt()),
+                          static_cast<QMessageBox::Icon>(box["icon"].toInt()),
+                          static_cast<Qt::WindowModality>(box["modality"].toInt()),
                           box["buttons"].toInt()});
     }
 }
@@ -85,8 +85,7 @@ ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenar
     testsupport::Environment childEnvironment = environment;
     childEnvironment.push_back(std::string(kNotesFile) + "=" + notesFile);
     childEnvironment.push_back(std::string(kScenario) + "=" + scenario.toStdString());
-    const testsupport::ProcessResult result =
-        testsupport::runProcess(argv, {}, childEnvironment);
+    const testsupport::ProcessResult result = testsupport::runProcess(argv, {}, childEnvironment);
     ProgramRun run;
     run.exitCode = result.exitCode;
     run.err = result.err;
@@ -124,8 +123,7 @@ int runAsProgramChild(int& argc, char** argv, std::function<void()> onApplicatio
     const bool mainWindowLeft = Form1 != nullptr;
     QFile out(notesFile);
     if (!out.open(QIODevice::WriteOnly)
-        || out.write(QJsonDocument(toJson(caught, windowsLeftShown, mainWindowLeft)).toJson())
-               < 0)
+        || out.write(QJsonDocument(toJson(caught, windowsLeftShown, mainWindowLeft)).toJson()) < 0)
         return 98;
     return exitCode;
 }

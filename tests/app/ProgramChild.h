@@ -54,5 +54,5 @@ void noteAtEnd(std::function<void()> note);
 // The child's main: runProgram, with onApplication called as each widget
 // application object is made (to set up the scenario's objects as its
 // children), then what was noted written where the parent reads it.
-int runAsProgramChild(int& argc, char** argv,
-                      std::function<void()> onApplication = [] { catchBoxes(); });
+int runAsProgramChild(
+    int& argc, char** argv, std::function<void()> onApplication = [] { catchBoxes(); });

@@ -77,7 +77,6 @@ private:
     QMessageBox* lastBox_ = nullptr;
 };
 
-
 // The ways a user ends the run, by the name of the test's row.
 const std::map<QString, std::function<void()>>& closers()
 {
