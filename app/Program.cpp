@@ -91,23 +91,6 @@ int runMainWindow(CommandLine commandLine)
     return exitCode;
 }
 
-int runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
-{
-    CommandLine commandLine = parseCommandLine(arguments, environment);
-    switch (commandLine.action) {
-    case CommandLine::Action::Print:
-        print(stdout, commandLine.text);
-        return 0;
-    case CommandLine::Action::Fail:
-        printRefusal(commandLine.text);
-        showRefusalBox(commandLine.text);
-        return 2;
-    case CommandLine::Action::Run:
-        break;
-    }
-    return runMainWindow(std::move(commandLine));
-}
-
 int runProgram(int& argc, char** argv)
 {
     db::capAllocatorArenas();

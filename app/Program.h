@@ -1,9 +1,6 @@
 #pragma once
 // The program's run from the command line to the exit code.
 
-#include <QProcessEnvironment>
-#include <QStringList>
-
 #include "Settings.h"
 
 // Reads the command line and the environment before any window system is
@@ -35,9 +32,3 @@ int runMainWindow(CommandLine commandLine);
 // object and runs the main window. Returns the program's exit code. Call once
 // per process, with no application object and the client library not loaded.
 int runProgram(int& argc, char** argv);
-
-// The whole run on an application object that already exists (tests make
-// their own): the settings from arguments and environment, then help or
-// version (0), a refusal on stderr and in the error box (2), or the main
-// window (runMainWindow).
-int runProgram(const QStringList& arguments, const QProcessEnvironment& environment);

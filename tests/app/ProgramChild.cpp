@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QtGlobal>
 
+#include "Process.h"
 #include "TempDir.h"
 #include "app/Program.h"
 #include "ui/Unit1.h"
@@ -75,14 +76,16 @@ void fromJson(const QByteArray& json, ProgramRun& run)
 }  // namespace
 
 ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenario,
-                             const testsupport::Environment& environment)
+                             const QProcessEnvironment& environment)
 {
     testsupport::TempDir dir;
     const std::string notesFile = dir.file("notes.json");
     std::vector<std::string> argv{QCoreApplication::applicationFilePath().toStdString()};
     for (const QString& argument : arguments)
         argv.push_back(argument.toStdString());
-    testsupport::Environment childEnvironment = environment;
+    testsupport::Environment childEnvironment;
+    for (const QString& entry : environment.toStringList())
+        childEnvironment.push_back(entry.toStdString());
     childEnvironment.push_back(std::string(kNotesFile) + "=" + notesFile);
     childEnvironment.push_back(std::string(kScenario) + "=" + scenario.toStdString());
     const testsupport::ProcessResult result = testsupport::runProcess(argv, {}, childEnvironment);
@@ -93,6 +96,14 @@ ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenar
     if (in.open(QIODevice::ReadOnly))
         fromJson(in.readAll(), run);
     return run;
+}
+
+QStringList ProgramRun::boxTexts() const
+{
+    QStringList texts;
+    for (const CaughtBox& box : boxes)
+        texts << box.text;
+    return texts;
 }
 
 bool isProgramChild() { return qEnvironmentVariableIsSet(kNotesFile); }

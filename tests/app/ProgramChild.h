@@ -10,10 +10,10 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include "BoxCatcher.h"
-#include "Process.h"
 
 struct ProgramRun {
     int exitCode = -1;  // -1 when killed by a signal
@@ -24,13 +24,15 @@ struct ProgramRun {
     bool mainWindowLeft = false;  // Form1 still there after the run
     QJsonObject notes;            // what the child's scenario noted
     std::string err;
+
+    QStringList boxTexts() const;
 };
 
 // Runs this binary as the program with arguments after the program's name,
 // the environment entries on top of this process's own, and waits for it.
 // The child plays the scenario of that name (runAsProgramChild).
 ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenario = {},
-                             const testsupport::Environment& environment = {});
+                             const QProcessEnvironment& environment = {});
 
 // True in the child that runProgramInChild started.
 bool isProgramChild();
