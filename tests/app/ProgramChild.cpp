@@ -1,5 +1,7 @@
 #include "ProgramChild.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -91,7 +93,7 @@ ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenar
     const testsupport::ProcessResult result = testsupport::runProcess(argv, {}, childEnvironment);
     ProgramRun run;
     run.exitCode = result.exitCode;
-    run.err = result.err;
+    std::fputs(result.err.c_str(), stderr);
     QFile in(QString::fromStdString(notesFile));
     if (in.open(QIODevice::ReadOnly))
         fromJson(in.readAll(), run);

@@ -23,14 +23,15 @@ struct ProgramRun {
     QStringList windowsLeftShown;
     bool mainWindowLeft = false;  // Form1 still there after the run
     QJsonObject notes;            // what the child's scenario noted
-    std::string err;
 
     QStringList boxTexts() const;
 };
 
 // Runs this binary as the program with arguments after the program's name,
 // the environment entries on top of this process's own, and waits for it.
-// The child plays the scenario of that name (runAsProgramChild).
+// The child plays the scenario of that name (runAsProgramChild); what it
+// wrote on its standard error goes to this process's, to read beside a
+// failed check.
 ProgramRun runProgramInChild(const QStringList& arguments, const QString& scenario = {},
                              const QProcessEnvironment& environment = {});
 
