@@ -165,7 +165,7 @@ void StartTest::runsUntilClosedAndCommits()
     const ProgramRun run = runOn(database.path(), QStringLiteral("insert then close:") + close);
 
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.boxes.isEmpty(), qPrintable(run.boxes.value(0).text));
+    QVERIFY2(run.boxes.isEmpty(), qPrintable(run.boxTexts().join('\n')));
     QCOMPARE(run.notes["editorAtStart"].toString(), catalogueText());
     QVERIFY(!run.mainWindowLeft);
     // Only a closed connection lets another process open the file, and only
