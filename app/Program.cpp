@@ -7,7 +7,10 @@
 #include <QApplication>
 
 #include "Application.h"
+#include "EmbeddedLockFolder.h"
+#include "Settings.h"
 #include "TerminationSignals.h"
+#include "db/MemoryBudget.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
@@ -41,8 +44,11 @@ void showRefusalBox(const QString& message)
     showErrorBox(message);
 }
 
-}  // namespace
-
+// Reads the command line and the environment before any window system is
+// reached, and prints help and version on stdout and a refusal on stderr,
+// so that they work without a display. Makes and ends its own
+// QCoreApplication, named as the program; call before main's application
+// object exists.
 CommandLine readCommandLine(int& argc, char** argv)
 {
     QCoreApplication core(argc, argv);
@@ -56,6 +62,10 @@ CommandLine readCommandLine(int& argc, char** argv)
     return commandLine;
 }
 
+// The exit code of a command line that makes no window: 0 after help or
+// version, 2 after a refusal. A refusal is also shown in the error box where
+// a window system can be reached, since a start from a desktop menu has no
+// terminal; it makes its own application object for that, so call with none.
 int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
 {
     if (commandLine.action != CommandLine::Action::Fail)
@@ -67,6 +77,13 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
     return 2;
 }
 
+// Makes the main window Form1 from the settings, shows it and runs the
+// message loop until it closes. Returns 0 after a normal end, 1 when the
+// window cannot be made (after the fatal box). The settings, password
+// included, end here: the connection keeps what it needs. The window and
+// its database components are destroyed before it returns. SIGINT and
+// SIGTERM close the window by its close road (TTerminationSignals) when
+// blockTerminationSignals() ran before any thread was started.
 // The termination signals are answered from before the window is made until
 // it is destroyed, so that a box shown meanwhile, or a close that hangs, can
 // be ended too.
@@ -89,19 +106,16 @@ int runMainWindow(CommandLine commandLine)
     return exitCode;
 }
 
-int runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
+}  // namespace
+
+int runProgram(int& argc, char** argv)
 {
-    CommandLine commandLine = parseCommandLine(arguments, environment);
-    switch (commandLine.action) {
-    case CommandLine::Action::Print:
-        print(stdout, commandLine.text);
-        return 0;
-    case CommandLine::Action::Fail:
-        printRefusal(commandLine.text);
-        showRefusalBox(commandLine.text);
-        return 2;
-    case CommandLine::Action::Run:
-        break;
-    }
+    db::capAllocatorArenas();
+    blockTerminationSignals();
+    CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.action != CommandLine::Action::Run)
+        return endWithoutWindow(commandLine, argc, argv);
+    usePrivateLockFolderIfNeeded();
+    TApplication application(argc, argv);
     return runMainWindow(std::move(commandLine));
 }

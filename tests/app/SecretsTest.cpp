@@ -1,5 +1,6 @@
 // The password never leaves the program: a whole session against the
-// loopback server, as a process and in this process, with the server's real
+// loopback server, as the installed program and as this test binary's child
+// that reads the boxes and the log, with the server's real
 // password given through a private file or ISC_PASSWORD, a login that fails
 // (wrong database path) and a password file that others can read. Every
 // output is searched for it: standard output and error, the process's
@@ -16,11 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "BoxCatcher.h"
 #include "OnceShown.h"
+#include "ProgramChild.h"
 #include "TestServer.h"
-#include "app/Application.h"
-#include "app/Program.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -50,6 +49,22 @@ QStringList placesHolding(const QByteArray& secret, const QByteArray& out, const
         }
     }
     return places;
+}
+
+// The user in the child that runs the program: a statement that runs, one
+// the server rejects, then Kilép; notes the log before it goes.
+void runTwoThenQuit()
+{
+    catchBoxes();
+    (new OnceShown([] {
+        for (const char* statement :
+             {"select current_user from rdb$database", "select secret from nowhere"}) {
+            Form1->Memo2->setPlainText(QString::fromLatin1(statement));
+            Form1->Button3->click();
+        }
+        childNotes()["log"] = Form1->Memo1->toPlainText();
+        Form1->Button2Click();
+    }))->setParent(QCoreApplication::instance());
 }
 
 bool holdsSocket(qint64 pid)
@@ -180,8 +195,8 @@ void SecretsTest::processShowsNoPassword()
     QVERIFY2(places.isEmpty(), qPrintable(places.join(QStringLiteral(", "))));
 }
 
-// The same session in this process, where the boxes and the log can be
-// read: a statement that runs, one the server rejects, then Kilép.
+// The same session in a child of this binary, where the boxes and the log
+// can be read (runTwoThenQuit).
 void SecretsTest::boxesAndLogShowNoPassword()
 {
     QFETCH(int, exitCode);
@@ -189,30 +204,22 @@ void SecretsTest::boxesAndLogShowNoPassword()
     QStringList arguments;
     QProcessEnvironment environment;
     QVERIFY(prepare(work.path(), arguments, environment));
-    BoxCatcher catcher;
-    QString log;
-    OnceShown user([&] {
-        for (const char* statement :
-             {"select current_user from rdb$database", "select secret from nowhere"}) {
-            Form1->Memo2->setPlainText(QString::fromLatin1(statement));
-            Form1->Button3->click();
-        }
-        log = Form1->Memo1->toPlainText();
-        Form1->Button2Click();
-    });
-    const int code = runProgram(QStringList{QStringLiteral("lekerdez")} + arguments, environment);
-    QCOMPARE(code, exitCode < 0 ? 0 : exitCode);
+
+    const ProgramRun run = runProgramInChild(arguments, {}, environment);
+
+    QCOMPARE(run.exitCode, exitCode < 0 ? 0 : exitCode);
     if (exitCode < 0)
-        QVERIFY2(!catcher.boxes().isEmpty(),
-                 "the rejected statement or the failed login showed no box");
+        QVERIFY2(!run.boxes.isEmpty(), "the rejected statement or the failed login showed no box");
     const QString secret = QString::fromLatin1(password_);
-    QVERIFY2(!catcher.texts().join('\n').contains(secret), qPrintable(catcher.texts().join('\n')));
-    QVERIFY(!log.contains(secret));
+    QVERIFY2(!run.boxTexts().join('\n').contains(secret), qPrintable(run.boxTexts().join('\n')));
+    QVERIFY(!run.notes["log"].toString().contains(secret));
 }
 
 int main(int argc, char** argv)
 {
-    TApplication application(argc, argv);
+    if (isProgramChild())
+        return runAsProgramChild(argc, argv, runTwoThenQuit);
+    QCoreApplication application(argc, argv);
     SecretsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,17 +4,26 @@
 
 #include <QTest>
 
-#include "BoxCatcher.h"
 #include "OnceShown.h"
+#include "ProgramChild.h"
 #include "TestServer.h"
 #include "WindowKit.h"
-#include "app/Application.h"
-#include "app/Program.h"
 #include "ui/Unit1.h"
 
 namespace {
 
 const QString kMarker = QStringLiteral("Pw-marker-1848");
+
+// The user in the child that runs the program: notes what the editor holds
+// once the window is up, then quits.
+void lookThenQuit()
+{
+    catchBoxes();
+    (new OnceShown([] {
+        childNotes()["editorAtStart"] = Form1->Memo2->toPlainText();
+        Form1->Button2Click();
+    }))->setParent(QCoreApplication::instance());
+}
 
 }  // namespace
 
@@ -66,23 +75,19 @@ void ServerLoginTest::logsIn()
     QProcessEnvironment env;
     for (const QString& pair : environment)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    BoxCatcher catcher;
-    QString editorAtStart = QStringLiteral("not seen");
-    OnceShown user([&] {
-        editorAtStart = Form1->Memo2->toPlainText();
-        Form1->Button2Click();
-    });
 
-    QCOMPARE(runProgram(QStringList{"app_server_login", "--database", database_} + arguments, env),
-             0);
+    const ProgramRun run =
+        runProgramInChild(QStringList{"--database", database_} + arguments, {}, env);
 
+    QCOMPARE(run.exitCode, 0);
+    const QString editorAtStart = run.notes["editorAtStart"].toString(QStringLiteral("not seen"));
     if (accepted) {
-        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
+        QVERIFY2(run.boxes.isEmpty(), qPrintable(run.boxTexts().join('\n')));
         QCOMPARE(editorAtStart, catalogueText());
         return;
     }
-    QCOMPARE(catcher.boxes().size(), 1);
-    const QString text = catcher.boxes().constFirst().text;
+    QCOMPARE(run.boxes.size(), 1);
+    const QString text = run.boxes.constFirst().text;
     QVERIFY2(text.contains(QStringLiteral("password")), qPrintable(text));
     QVERIFY(!text.contains(kMarker));
     QVERIFY(!text.contains(QString::fromStdString(server_.password)));
@@ -91,7 +96,9 @@ void ServerLoginTest::logsIn()
 
 int main(int argc, char** argv)
 {
-    TApplication application(argc, argv);
+    if (isProgramChild())
+        return runAsProgramChild(argc, argv, lookThenQuit);
+    QCoreApplication application(argc, argv);
     ServerLoginTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,36 +1,36 @@
 // The program's whole run on a real embedded database: settings, the main
 // window, the message loop, and the exit code when the window closes, by the
-// user or by a termination signal, with a box up or not.
+// user or by a termination signal, with a box up or not. Each run is the
+// program's own start in a child (ProgramChild.h); the child plays the user
+// and notes what the parent checks.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
-#include "BoxCatcher.h"
 #include "OnceShown.h"
+#include "ProgramChild.h"
 #include "ScratchDatabase.h"
 #include "WindowKit.h"
-#include "app/Application.h"
-#include "app/Program.h"
-#include "app/TerminationSignals.h"
 #include "ui/Unit1.h"
 
 namespace {
 
-int runOn(const std::string& database)
+ProgramRun runOn(const std::string& database, const QString& scenario)
 {
-    return runProgram({QStringLiteral("app_start"), QStringLiteral("--database"),
-                       QString::fromStdString(database)},
-                      QProcessEnvironment());
+    return runProgramInChild({QStringLiteral("--database"), QString::fromStdString(database)},
+                             scenario);
 }
 
 // What `kill` sends from outside: a signal to the process, not to one thread.
@@ -45,6 +45,10 @@ public:
     {
         connect(&timer_, &QTimer::timeout, this, &SignalAtFirstBox::poll);
         timer_.start(10);
+        noteAtEnd([this] {
+            childNotes()["signalledBoxTexts"] = QJsonArray::fromStringList(texts);
+            childNotes()["boxOutlivedSignal"] = boxOutlivedSignal;
+        });
     }
     QStringList texts;
     bool boxOutlivedSignal = false;
@@ -73,9 +77,65 @@ private:
     QMessageBox* lastBox_ = nullptr;
 };
 
-}  // namespace
+// The ways a user ends the run, by the name of the test's row.
+const std::map<QString, std::function<void()>>& closers()
+{
+    static const std::map<QString, std::function<void()>> table{
+        {QStringLiteral("Kilép"), [] { Form1->Button2->click(); }},
+        // What the window system sends for the close box.
+        {QStringLiteral("close box"), [] { Form1->windowHandle()->close(); }},
+        // The embedded engine catches these signals and ignores them; the
+        // program must end as by the close box.
+        {QStringLiteral("SIGTERM"), [] { signalThisProcess(SIGTERM); }},
+        {QStringLiteral("SIGINT"), [] { signalThisProcess(SIGINT); }},
+    };
+    return table;
+}
 
-Q_DECLARE_METATYPE(std::function<void()>)
+// What the child does on the program's application object, by the name the
+// test passes; each is set up as the object is made and its objects live as
+// its children.
+void playScenario(const QString& name)
+{
+    QObject* application = QCoreApplication::instance();
+    if (name.startsWith(QStringLiteral("insert then close:"))) {
+        catchBoxes();
+        const std::function<void()> close = closers().at(name.section(':', 1));
+        (new OnceShown([close] {
+            childNotes()["editorAtStart"] = Form1->Memo2->toPlainText();
+            Form1->Memo2->setPlainText(QStringLiteral("insert into t1 values (42)"));
+            Form1->Button3Click();
+            close();
+        }))->setParent(application);
+    } else if (name == QStringLiteral("look then quit")) {
+        const BoxCatcher* catcher = catchBoxes();
+        (new OnceShown([catcher] {
+            childNotes()["boxesBeforeWindow"] = static_cast<int>(catcher->boxes().size());
+            childNotes()["editorAtStart"] = Form1->Memo2->toPlainText();
+            Form1->Button2Click();
+        }))->setParent(application);
+    } else if (name == QStringLiteral("signal at first box")) {
+        (new SignalAtFirstBox)->setParent(application);
+    } else if (name == QStringLiteral("signal at a run's box")) {
+        (new SignalAtFirstBox)->setParent(application);
+        (new OnceShown([] {
+            run(*Form1, QStringLiteral("insert into t1 values (42)"));
+            run(*Form1, QStringLiteral("select * from no_such_table"));
+        }))->setParent(application);
+    } else {
+        catchBoxes();
+    }
+}
+
+QStringList signalledBoxTexts(const ProgramRun& run)
+{
+    QStringList texts;
+    for (const QJsonValue& text : run.notes["signalledBoxTexts"].toArray())
+        texts << text.toString();
+    return texts;
+}
+
+}  // namespace
 
 class StartTest : public QObject {
     Q_OBJECT
@@ -92,34 +152,22 @@ private slots:
 
 void StartTest::runsUntilClosedAndCommits_data()
 {
-    QTest::addColumn<std::function<void()>>("close");
-    QTest::newRow("Kilép") << std::function<void()>([] { Form1->Button2->click(); });
-    // What the window system sends for the close box.
-    QTest::newRow("close box") << std::function<void()>([] { Form1->windowHandle()->close(); });
-    // The embedded engine catches these signals and ignores them; the
-    // program must end as by the close box.
-    QTest::newRow("SIGTERM") << std::function<void()>([] { signalThisProcess(SIGTERM); });
-    QTest::newRow("SIGINT") << std::function<void()>([] { signalThisProcess(SIGINT); });
+    QTest::addColumn<QString>("close");
+    for (const auto& [name, close] : closers())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void StartTest::runsUntilClosedAndCommits()
 {
-    QFETCH(std::function<void()>, close);
+    QFETCH(QString, close);
     testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
-    BoxCatcher catcher;
-    QString editorAtStart;
-    OnceShown user([&] {
-        editorAtStart = Form1->Memo2->toPlainText();
-        Form1->Memo2->setPlainText(QStringLiteral("insert into t1 values (42)"));
-        Form1->Button3Click();
-        close();
-    });
 
-    QCOMPARE(runOn(database.path()), 0);
+    const ProgramRun run = runOn(database.path(), QStringLiteral("insert then close:") + close);
 
-    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.texts().join('\n')));
-    QCOMPARE(editorAtStart, catalogueText());
-    QCOMPARE(Form1, nullptr);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.boxes.isEmpty(), qPrintable(run.boxTexts().join('\n')));
+    QCOMPARE(run.notes["editorAtStart"].toString(), catalogueText());
+    QVERIFY(!run.mainWindowLeft);
     // Only a closed connection lets another process open the file, and only
     // committed work is there to see.
     QVERIFY(database.isql("select id from t1;").find("42") != std::string::npos);
@@ -127,24 +175,16 @@ void StartTest::runsUntilClosedAndCommits()
 
 void StartTest::unreachableDatabaseShowsTheBoxThenTheWindow()
 {
-    BoxCatcher catcher;
-    qsizetype boxesBeforeWindow = -1;
-    QString editorAtStart = QStringLiteral("not seen");
-    OnceShown user([&] {
-        boxesBeforeWindow = catcher.boxes().size();
-        editorAtStart = Form1->Memo2->toPlainText();
-        Form1->Button2Click();
-    });
+    const ProgramRun run = runOn("/nonexistent/folder/x.fdb", QStringLiteral("look then quit"));
 
-    QCOMPARE(runOn("/nonexistent/folder/x.fdb"), 0);
-
-    QCOMPARE(boxesBeforeWindow, 1);
-    QCOMPARE(catcher.boxes().size(), 1);
-    const CaughtBox& box = catcher.boxes().constFirst();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.notes["boxesBeforeWindow"].toInt(-1), 1);
+    QCOMPARE(run.boxes.size(), 1);
+    const CaughtBox& box = run.boxes.constFirst();
     QCOMPARE(box.title, QStringLiteral("app_start"));
     QVERIFY2(box.text.contains(QStringLiteral("/nonexistent/folder/x.fdb")), qPrintable(box.text));
-    QCOMPARE(editorAtStart, QString());
-    QCOMPARE(Form1, nullptr);
+    QCOMPARE(run.notes["editorAtStart"].toString(QStringLiteral("not seen")), QString());
+    QVERIFY(!run.mainWindowLeft);
 }
 
 void StartTest::refusalIsShownInTheBox_data()
@@ -176,17 +216,16 @@ void StartTest::refusalIsShownInTheBox()
                                | QFile::ReadOther));
     arguments.replaceInStrings(QStringLiteral("@FILE"), file);
     text.replace(QStringLiteral("@FILE"), file);
-    BoxCatcher catcher;
 
-    QCOMPARE(
-        runProgram(QStringList{QStringLiteral("app_start")} + arguments, QProcessEnvironment()), 2);
+    const ProgramRun run = runProgramInChild(arguments);
 
-    QCOMPARE(catcher.boxes().size(), 1);
-    const CaughtBox& box = catcher.boxes().constFirst();
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.boxes.size(), 1);
+    const CaughtBox& box = run.boxes.constFirst();
     QCOMPARE(box.title, QStringLiteral("app_start"));
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(Form1, nullptr);
+    QVERIFY(!run.mainWindowLeft);
 }
 
 // A termination signal with the start-up error box up was lost: the box
@@ -194,15 +233,16 @@ void StartTest::refusalIsShownInTheBox()
 // and then the window.
 void StartTest::signalClosesTheStartUpBoxThenTheWindow()
 {
-    SignalAtFirstBox signaller;
+    const ProgramRun run =
+        runOn("/nonexistent/folder/x.fdb", QStringLiteral("signal at first box"));
 
-    QCOMPARE(runOn("/nonexistent/folder/x.fdb"), 0);
-
-    QCOMPARE(signaller.texts.size(), 1);
-    QVERIFY2(signaller.texts.first().contains(QStringLiteral("/nonexistent/folder/x.fdb")),
-             qPrintable(signaller.texts.first()));
-    QVERIFY(!signaller.boxOutlivedSignal);
-    QCOMPARE(Form1, nullptr);
+    QCOMPARE(run.exitCode, 0);
+    const QStringList texts = signalledBoxTexts(run);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(QStringLiteral("/nonexistent/folder/x.fdb")),
+             qPrintable(texts.first()));
+    QVERIFY(!run.notes["boxOutlivedSignal"].toBool(true));
+    QVERIFY(!run.mainWindowLeft);
 }
 
 // With pending work and a run's error box up, a signal closes the box, then
@@ -210,19 +250,15 @@ void StartTest::signalClosesTheStartUpBoxThenTheWindow()
 void StartTest::signalClosesABoxThenCommits()
 {
     testsupport::ScratchDatabase database(1, "NONE", "create table t1 (id integer);");
-    SignalAtFirstBox signaller;
-    OnceShown user([] {
-        run(*Form1, QStringLiteral("insert into t1 values (42)"));
-        run(*Form1, QStringLiteral("select * from no_such_table"));
-    });
 
-    QCOMPARE(runOn(database.path()), 0);
+    const ProgramRun run = runOn(database.path(), QStringLiteral("signal at a run's box"));
 
-    QCOMPARE(signaller.texts.size(), 1);
-    QVERIFY2(signaller.texts.first().contains(QStringLiteral("NO_SUCH_TABLE")),
-             qPrintable(signaller.texts.first()));
-    QVERIFY(!signaller.boxOutlivedSignal);
-    QCOMPARE(Form1, nullptr);
+    QCOMPARE(run.exitCode, 0);
+    const QStringList texts = signalledBoxTexts(run);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(texts.first()));
+    QVERIFY(!run.notes["boxOutlivedSignal"].toBool(true));
+    QVERIFY(!run.mainWindowLeft);
     QVERIFY(database.isql("select id from t1;").find("42") != std::string::npos);
 }
 
@@ -230,22 +266,22 @@ void StartTest::signalClosesABoxThenCommits()
 // the refusal's exit code stands.
 void StartTest::signalClosesTheRefusalBox()
 {
-    SignalAtFirstBox signaller;
+    const ProgramRun run =
+        runProgramInChild({QStringLiteral("--bogus")}, QStringLiteral("signal at first box"));
 
-    QCOMPARE(
-        runProgram({QStringLiteral("app_start"), QStringLiteral("--bogus")}, QProcessEnvironment()),
-        2);
-
-    QCOMPARE(signaller.texts.size(), 1);
-    QVERIFY2(signaller.texts.first().startsWith(QStringLiteral("Unknown option 'bogus'")),
-             qPrintable(signaller.texts.first()));
-    QVERIFY(!signaller.boxOutlivedSignal);
+    QCOMPARE(run.exitCode, 2);
+    const QStringList texts = signalledBoxTexts(run);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Unknown option 'bogus'")),
+             qPrintable(texts.first()));
+    QVERIFY(!run.notes["boxOutlivedSignal"].toBool(true));
 }
 
 int main(int argc, char** argv)
 {
-    blockTerminationSignals();
-    TApplication application(argc, argv);
+    if (isProgramChild())
+        return runAsProgramChild(argc, argv, [] { playScenario(programChildScenario()); });
+    QCoreApplication application(argc, argv);
     StartTest test;
     return QTest::qExec(&test, argc, argv);
 }
