@@ -11,6 +11,8 @@
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
+namespace app {
+
 namespace {
 
 void print(std::FILE* stream, const QString& text)
@@ -38,7 +40,7 @@ void endQuietlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext&, co
 void showRefusalBox(const QString& message)
 {
     const TTerminationSignals termination;
-    showErrorBox(message);
+    ui::showErrorBox(message);
 }
 
 }  // namespace
@@ -73,10 +75,10 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
 int runMainWindow(CommandLine commandLine)
 {
     std::unique_ptr<TTerminationSignals> termination;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<ui::TForm1> window;
     try {
         termination = std::make_unique<TTerminationSignals>();
-        window = std::make_unique<TForm1>(commandLine.settings);
+        window = std::make_unique<ui::TForm1>(commandLine.settings);
     } catch (const std::exception& error) {
         showFatalBox(error);
         return 1;
@@ -105,3 +107,5 @@ int runProgram(const QStringList& arguments, const QProcessEnvironment& environm
     }
     return runMainWindow(std::move(commandLine));
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 
 #include "Settings.h"
 
+namespace app {
+
 // Reads the command line and the environment before any window system is
 // reached, and prints help and version on stdout and a refusal on stderr,
 // so that they work without a display. Makes and ends its own
@@ -33,3 +35,5 @@ int runMainWindow(CommandLine commandLine);
 // version (0), a refusal on stderr and in the error box (2), or the main
 // window (runMainWindow).
 int runProgram(const QStringList& arguments, const QProcessEnvironment& environment);
+
+}  // namespace app

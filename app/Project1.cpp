@@ -7,11 +7,11 @@
 int main(int argc, char** argv)
 {
     db::capAllocatorArenas();
-    blockTerminationSignals();
-    CommandLine commandLine = readCommandLine(argc, argv);
-    if (commandLine.action != CommandLine::Action::Run)
-        return endWithoutWindow(commandLine, argc, argv);
-    usePrivateLockFolderIfNeeded();
-    TApplication application(argc, argv);
-    return runMainWindow(std::move(commandLine));
+    app::blockTerminationSignals();
+    app::CommandLine commandLine = app::readCommandLine(argc, argv);
+    if (commandLine.action != app::CommandLine::Action::Run)
+        return app::endWithoutWindow(commandLine, argc, argv);
+    app::usePrivateLockFolderIfNeeded();
+    app::TApplication application(argc, argv);
+    return app::runMainWindow(std::move(commandLine));
 }

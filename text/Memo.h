@@ -74,6 +74,8 @@
 
 class QMenu;
 
+namespace text {
+
 class TMemo : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
@@ -264,3 +266,5 @@ private:
     qsizetype toldCaret_ = 0;  // the caret and anchor assistive technology knows
     qsizetype toldAnchor_ = 0;
 };
+
+}  // namespace text

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+namespace ui {
+
 QString withFinalPeriod(const QString& message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -17,3 +19,5 @@ void showErrorBox(const QString& message)
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "db/DecFloat.h"
 #include "db/IBQuery.h"
 
+namespace ui {
+
 namespace {
 
 // What a locale contributes to value text, looked up once per locale.
@@ -237,3 +239,5 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
         text.squeeze();
     return text;
 }
+
+}  // namespace ui

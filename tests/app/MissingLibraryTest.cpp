@@ -10,6 +10,8 @@
 #include "app/Program.h"
 #include "db/ClientLibrary.h"
 
+using namespace app;
+
 class MissingLibraryTest : public QObject {
     Q_OBJECT
 private slots:

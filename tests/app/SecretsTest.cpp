@@ -23,6 +23,9 @@
 #include "app/Program.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 enum class Given { File, Environment, OpenFile };

@@ -12,6 +12,9 @@
 #include "app/Program.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 const QString kMarker = QStringLiteral("Pw-marker-1848");

@@ -24,6 +24,9 @@
 #include "app/TerminationSignals.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 int runOn(const std::string& database)

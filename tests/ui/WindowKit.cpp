@@ -9,6 +9,9 @@
 #include "ui/DataSource.h"
 #include "ui/Unit1.h"
 
+using namespace text;
+using namespace ui;
+
 QString catalogueText()
 {
     return QStringLiteral("select rdb$relation_name as Tables\n"
