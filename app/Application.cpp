@@ -17,6 +17,8 @@
 #include "ProcessLocale.h"
 #include "ui/ErrorBox.h"
 
+namespace app {
+
 QString applicationTitle(const QString& executablePath)
 {
     const QString fileName = QFileInfo(executablePath).fileName();
@@ -53,7 +55,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        showErrorBox(failureText(error));
+        ui::showErrorBox(ui::failureText(error));
         return false;
     }
 }
@@ -73,9 +75,11 @@ void showFatalBox(const std::exception& error)
     const QString text = QStringLiteral("Exception %1 in module %2.\n%3")
                              .arg(exceptionClassName(error),
                                   QFileInfo(QApplication::applicationFilePath()).fileName(),
-                                  withFinalPeriod(QString::fromUtf8(error.what())));
+                                  ui::withFinalPeriod(QString::fromUtf8(error.what())));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
                     QMessageBox::Ok);
     box.exec();
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QString>
 
+namespace app {
+
 // The title derived from the executable's path: the file name without its
 // folder, cut at its first ".", the first character kept and every later one
 // lowered ("/opt/QUERY.TOOL.EXE" gives "Query").
@@ -52,3 +54,5 @@ QString exceptionClassName(const std::exception& error);
 // the exception's class and message. Also written on stderr. Blocks until
 // closed.
 void showFatalBox(const std::exception& error);
+
+}  // namespace app

@@ -10,6 +10,8 @@
 
 #include "FirebirdConf.h"
 
+namespace app {
+
 namespace {
 
 // Compiled into Debian's client library; FIREBIRD_LOCK is the only way to
@@ -113,3 +115,5 @@ void usePrivateLockFolderIfNeeded()
     if (const std::optional<std::string> folder = privateLockFolder(lockFolderPlaces()))
         ::setenv("FIREBIRD_LOCK", folder->c_str(), 1);
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace app {
+
 // Where the choice looks; lockFolderPlaces() gives the running process's.
 struct LockFolderPlaces {
     std::string lockVariable;   // FIREBIRD_LOCK, "" when unset
@@ -36,3 +38,5 @@ std::optional<std::string> privateLockFolder(const LockFolderPlaces& places);
 // library reads the variable once, at its first use, so call this before the
 // library is loaded; it changes the environment, so no other thread may run.
 void usePrivateLockFolderIfNeeded();
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include "db/AsciiCase.h"
 
+namespace app {
+
 namespace {
 
 std::string_view trimmed(std::string_view text)
@@ -108,3 +110,5 @@ FileSharing fileSharing(const std::string& path)
         return FileSharing::Unknown;
     return mode ? sharingOf(*mode) : FileSharing::Exclusive;
 }
+
+}  // namespace app

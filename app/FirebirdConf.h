@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace app {
+
 // How the engine that the client library starts opens a database file.
 enum class FileSharing {
     Exclusive,  // Super: one process opens a file, every other one is refused
@@ -21,3 +23,5 @@ std::string firebirdConfPath();
 // all, is the engine's default, Super). Unknown when a file cannot be read,
 // an included one is missing, or an include names a pattern.
 FileSharing fileSharing(const std::string& path);
+
+}  // namespace app

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+namespace app {
+
 namespace {
 
 QString cannotRead(const QString& path, int error)
@@ -59,3 +61,5 @@ QString readPasswordFile(const QString& path, std::string* password)
     *password = std::move(line);
     return {};
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <langinfo.h>
 #include <strings.h>
 
+namespace app {
+
 namespace {
 
 bool characterTypeIsUtf8()
@@ -27,3 +29,5 @@ void settleProcessLocale()
     if (!std::setlocale(LC_CTYPE, name.c_str()))
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+
+}  // namespace app

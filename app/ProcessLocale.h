@@ -2,6 +2,8 @@
 // The C library's locale, which the whole process shares: the window, the
 // client library and the embedded engine inside it.
 
+namespace app {
+
 // Call right after the application object has set the C library's locale
 // from the session. Numbers go back to the "C" form: the embedded engine
 // writes doubles as text through the C library, and under a decimal comma a
@@ -12,3 +14,5 @@
 // the character type's encoding, so an ASCII one cannot hold "á". The
 // session's own language is kept where it has a UTF-8 form.
 void settleProcessLocale();
+
+}  // namespace app

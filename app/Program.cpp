@@ -14,6 +14,8 @@
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 
+namespace app {
+
 namespace {
 
 void print(std::FILE* stream, const QString& text)
@@ -41,7 +43,7 @@ void endQuietlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext&, co
 void showRefusalBox(const QString& message)
 {
     const TTerminationSignals termination;
-    showErrorBox(message);
+    ui::showErrorBox(message);
 }
 
 // Reads the command line and the environment before any window system is
@@ -90,10 +92,10 @@ int endWithoutWindow(const CommandLine& commandLine, int& argc, char** argv)
 int runMainWindow(CommandLine commandLine)
 {
     std::unique_ptr<TTerminationSignals> termination;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<ui::TForm1> window;
     try {
         termination = std::make_unique<TTerminationSignals>();
-        window = std::make_unique<TForm1>(commandLine.settings);
+        window = std::make_unique<ui::TForm1>(commandLine.settings);
     } catch (const std::exception& error) {
         showFatalBox(error);
         return 1;
@@ -119,3 +121,5 @@ int runProgram(int& argc, char** argv)
     TApplication application(argc, argv);
     return runMainWindow(std::move(commandLine));
 }
+
+}  // namespace app

@@ -1,3 +1,3 @@
 #include "Program.h"
 
-int main(int argc, char** argv) { return runProgram(argc, argv); }
+int main(int argc, char** argv) { return app::runProgram(argc, argv); }

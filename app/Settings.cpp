@@ -9,6 +9,8 @@
 #include "PasswordFile.h"
 #include "db/CodePage.h"
 
+namespace app {
+
 namespace {
 
 const QString kDatabaseOption = QStringLiteral("database");
@@ -161,3 +163,5 @@ CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnviron
                               .arg(parser.positionalArguments().constFirst()));
     return settingsFrom(parser, environment);
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 
 #include "db/ConnectionSettings.h"
 
+namespace app {
+
 // What the command line asks the program to do.
 struct CommandLine {
     enum class Action {
@@ -29,3 +31,5 @@ struct CommandLine {
 // from an argument, and no text this returns contains it. Call with an
 // application object made: help and version texts name the application.
 CommandLine parseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment);
+
+}  // namespace app

@@ -21,6 +21,8 @@
 
 #include "db/RunningStatement.h"
 
+namespace app {
+
 namespace {
 
 sigset_t terminationSignals()
@@ -196,3 +198,5 @@ void TTerminationSignals::closeWhenFree()
         closing_ = false;
     }
 }
+
+}  // namespace app

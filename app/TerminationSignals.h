@@ -22,6 +22,8 @@
 
 class QWidget;
 
+namespace app {
+
 // Blocks SIGINT and SIGTERM in the calling thread; threads started later
 // inherit the block. Call it first in main, before any thread exists, so
 // that no thread (the client library's included) can take the signals.
@@ -65,3 +67,5 @@ private:
     QTimer retry_;
     std::thread watcher_;
 };
+
+}  // namespace app

@@ -18,6 +18,9 @@
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
+using namespace text;
+using namespace ui;
+
 namespace bench {
 namespace {
 

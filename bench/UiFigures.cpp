@@ -14,6 +14,8 @@
 #include "ui/DataSource.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 namespace bench {
 
 void gridFigure(Report& report, const std::string& bigDb, int repetitions)

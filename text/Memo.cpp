@@ -14,6 +14,8 @@
 
 #include "MemoAccessible.h"
 
+namespace text {
+
 namespace {
 
 int clampedToInt(qsizetype value)
@@ -469,3 +471,5 @@ void TMemo::focusOutEvent(QFocusEvent* event)
     caretShown_ = false;
     viewport()->update();
 }
+
+}  // namespace text

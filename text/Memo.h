@@ -76,6 +76,8 @@
 
 class QMenu;
 
+namespace text {
+
 // What text taken into a box costs per character while it goes in: the text
 // in two-byte characters, a copy with its line ends made line feeds, and the
 // piece it joins copied once more.
@@ -287,3 +289,5 @@ private:
         return !insertionCheck_ || insertionCheck_(kind, characters);
     }
 };
+
+}  // namespace text

@@ -12,6 +12,8 @@
 
 #include "Memo.h"
 
+namespace text {
+
 namespace {
 
 int clampedToInt(qsizetype value)
@@ -21,7 +23,7 @@ int clampedToInt(qsizetype value)
 
 QAccessibleInterface* memoInterface(const QString& className, QObject* object)
 {
-    if (className != QLatin1String("TMemo"))
+    if (className != QLatin1String(TMemo::staticMetaObject.className()))
         return nullptr;
     auto* memo = qobject_cast<TMemo*>(object);
     return memo ? new TMemoAccessible(memo) : nullptr;
@@ -412,3 +414,5 @@ void TMemo::announceCaret()
         QAccessible::updateAccessibility(&event);
     }
 }
+
+}  // namespace text

@@ -42,6 +42,8 @@
 
 #include <QAccessibleWidget>
 
+namespace text {
+
 class TMemo;
 
 inline constexpr qsizetype kMemoReach = 4096;
@@ -101,3 +103,5 @@ private:
     QString answer(std::pair<qsizetype, qsizetype> found, int* startOffset, int* endOffset) const;
     void edit(int startOffset, int endOffset, const QString& text);
 };
+
+}  // namespace text

@@ -15,6 +15,8 @@
 
 #include "Memo.h"
 
+namespace text {
+
 bool TMemo::pressOnSelection(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
     if (!hasSelection() || modifiers & Qt::ShiftModifier)
@@ -168,3 +170,5 @@ void TMemo::hideDropCaret()
     if (dropCaret_)
         dropCaret_->hide();
 }
+
+}  // namespace text

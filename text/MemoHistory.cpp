@@ -1,5 +1,7 @@
 #include "MemoHistory.h"
 
+namespace text {
+
 void MemoHistory::record(MemoStep undo, bool typed)
 {
     redo_.clear();
@@ -66,3 +68,5 @@ bool MemoHistory::join(MemoStep& earlier, const MemoStep& later)
     }
     return false;
 }
+
+}  // namespace text

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace text {
+
 struct MemoStep {
     qsizetype position = 0;
     qsizetype length = 0;
@@ -42,3 +44,5 @@ private:
     std::vector<MemoStep> redo_;
     bool joinable_ = false;
 };
+
+}  // namespace text

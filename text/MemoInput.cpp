@@ -14,6 +14,8 @@
 
 #include "Memo.h"
 
+namespace text {
+
 namespace {
 
 // Text a key types, accepted as Qt's boxes accept it: printable
@@ -453,3 +455,5 @@ QMenu* TMemo::makeContextMenu()
         [this] { selectAll(); });
     return menu;
 }
+
+}  // namespace text

@@ -9,6 +9,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 
+namespace text {
+
 namespace {
 
 // Qt's default tab stop distance, in pixels from a row's start.
@@ -571,3 +573,5 @@ MemoLayout::Run MemoLayout::shapedWidth(QStringView run) const
     const qreal advance = metrics_->horizontalAdvance(shown);
     return {advance, std::max(advance, layout.lineAt(0).naturalTextWidth())};
 }
+
+}  // namespace text

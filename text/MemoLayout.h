@@ -32,6 +32,8 @@
 
 class QFontMetricsF;
 
+namespace text {
+
 class MemoLayout {
 public:
     // Rows of text (not owned; it must outlive the layout), none until
@@ -124,3 +126,5 @@ private:
 // line and paragraph separators (U+2028, U+2029) shown as blanks instead of
 // breaking the drawn line.
 QString shownText(QStringView row);
+
+}  // namespace text

@@ -4,6 +4,8 @@
 
 #include <QTextBoundaryFinder>
 
+namespace text {
+
 namespace {
 
 // Enough for any character with its marks; a longer cluster is split.
@@ -356,3 +358,5 @@ void MemoText::join(std::size_t first, std::size_t last)
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
                   starts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
+
+}  // namespace text

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace text {
+
 // One edit: at position, removed characters gave way to inserted ones.
 struct MemoEdit {
     qsizetype position = 0;
@@ -89,3 +91,5 @@ private:
     std::vector<QString> pieces_;
     std::vector<qsizetype> starts_;  // where each piece starts
 };
+
+}  // namespace text

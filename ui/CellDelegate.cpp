@@ -7,6 +7,8 @@
 
 #include "FocusKeys.h"
 
+namespace ui {
+
 namespace {
 
 // The text as one line, a line break or a tab showing as a blank. Trailing
@@ -102,3 +104,5 @@ bool CellDelegate::eventFilter(QObject* editor, QEvent* event)
         return false;
     return QStyledItemDelegate::eventFilter(editor, event);
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace ui {
+
 // Between a cell's border and its text; a column has room for two.
 inline constexpr int kCellMargin = 2;
 
@@ -34,3 +36,5 @@ protected:
 private:
     QObject* editorFilter_;
 };
+
+}  // namespace ui

@@ -15,6 +15,8 @@
 #include "FocusKeys.h"
 #include "db/SqlTypes.h"
 
+namespace ui {
+
 namespace {
 
 // The indicator column: a narrow vertical header without numbers that draws
@@ -447,3 +449,5 @@ bool TDBGrid::refusesText(const QString& text) const
     QApplication::beep();
     return true;
 }
+
+}  // namespace ui

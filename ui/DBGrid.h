@@ -8,6 +8,8 @@
 
 #include "DataSource.h"
 
+namespace ui {
+
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -66,3 +68,5 @@ private:
     int column_ = 0;
     bool following_ = false;
 };
+
+}  // namespace ui

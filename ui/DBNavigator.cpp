@@ -5,6 +5,8 @@
 
 #include "ErrorBox.h"
 
+namespace ui {
+
 namespace {
 
 // A black arrow glyph, with a bar for first and last.
@@ -106,3 +108,5 @@ void TDBNavigator::press(Kind k)
     if (source_)
         guarded([&] { source_->move(steps[static_cast<int>(k)]); });
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 
 #include "DataSource.h"
 
+namespace ui {
+
 class TDBNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     TDataSource* source_ = nullptr;
     std::array<QAbstractButton*, 4> buttons_{};
 };
+
+}  // namespace ui

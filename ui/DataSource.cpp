@@ -7,6 +7,8 @@
 
 #include "ValueText.h"
 
+namespace ui {
+
 TDataSource::TDataSource(QObject* parent) : QAbstractTableModel(parent) {}
 
 TDataSource::~TDataSource()
@@ -164,3 +166,5 @@ void TDataSource::fetchMore(const QModelIndex& parent)
         emit fetchFailed(std::current_exception());
     }
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 
 #include "db/IBQuery.h"
 
+namespace ui {
+
 class TDataSource : public QAbstractTableModel, public db::TIBQueryListener {
     Q_OBJECT
 public:
@@ -91,3 +93,5 @@ private:
     bool changing_ = false;
     QLocale locale_;
 };
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+namespace ui {
+
 namespace {
 
 constexpr int kDesignPixelHeight = 11;
@@ -84,3 +86,5 @@ void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi)
         if (auto* button = qobject_cast<QPushButton*>(control))
             widenToCaption(*button);
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 class QPushButton;
 class QWidget;
 
+namespace ui {
+
 inline constexpr int kDesignDpi = 96;
 inline constexpr int kDesignTextHeight = 13;
 
@@ -38,3 +40,5 @@ void widenToCaption(QPushButton& button);
 // widens each button whose caption does not fit. The window's own place on
 // the screen stays as it is.
 void fitToResolution(QWidget& window, const QList<QWidget*>& controls, int dpi);
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+namespace ui {
+
 QString withFinalPeriod(const QString& message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -27,3 +29,5 @@ void showErrorBox(const QString& message)
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace ui {
+
 // The message as the box shows it: one "." appended when the message is not
 // empty and its last character sorts after "." (so nothing after ".", a
 // blank, "!", ")", ",", "-", a quote or a line break).
@@ -43,3 +45,5 @@ inline void showFailure(const std::exception_ptr& error)
 {
     guarded([&] { std::rethrow_exception(error); });
 }
+
+}  // namespace ui

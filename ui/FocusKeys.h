@@ -8,6 +8,8 @@
 
 #include <QKeyEvent>
 
+namespace ui {
+
 // True for Ctrl+Tab (forward), false for Ctrl+Shift+Tab (back), nothing for
 // any other key. X11 reports Shift+Tab as Backtab, with or without Shift
 // among the modifiers.
@@ -22,3 +24,5 @@ inline std::optional<bool> focusStep(const QKeyEvent& event)
         return !(modifiers & Qt::ShiftModifier);
     return std::nullopt;
 }
+
+}  // namespace ui

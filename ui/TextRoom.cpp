@@ -3,21 +3,22 @@
 #include "db/MemoryRoom.h"
 #include "ui/ErrorBox.h"
 
+namespace ui {
 namespace {
 
 // What a run takes per character of the statement: the editor's text
 // copied out and split into lines (two bytes each), the lines in UTF-8 and
 // the statement joined from them (up to three bytes each), the lines joined
 // again for the log, and the log's insertion of them.
-constexpr std::uint64_t kRunBytesPerCharacter = 2 + 2 + 3 + 3 + 2 + kMemoBytesPerCharacter;
+constexpr std::uint64_t kRunBytesPerCharacter = 2 + 2 + 3 + 3 + 2 + text::kMemoBytesPerCharacter;
 
 }  // namespace
 
-bool roomForInsertion(Insertion kind, qsizetype characters)
+bool roomForInsertion(text::Insertion kind, qsizetype characters)
 {
     return guarded([&] {
-        db::checkFits(kind == Insertion::Paste ? "The pasted text" : "The dropped text",
-                      static_cast<std::uint64_t>(characters), kMemoBytesPerCharacter,
+        db::checkFits(kind == text::Insertion::Paste ? "The pasted text" : "The dropped text",
+                      static_cast<std::uint64_t>(characters), text::kMemoBytesPerCharacter,
                       db::roomToHold(), "take in a shorter text, or give the program more memory");
     });
 }
@@ -27,3 +28,5 @@ void checkRoomToRun(qsizetype characters)
     db::checkFits("The statement", static_cast<std::uint64_t>(characters), kRunBytesPerCharacter,
                   db::roomToHold(), "run a shorter statement, or give the program more memory");
 }
+
+}  // namespace ui

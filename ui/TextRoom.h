@@ -8,10 +8,14 @@
 
 #include "text/Memo.h"
 
+namespace ui {
+
 // TMemo's insertion check: false, after the error box has said why, when
 // characters of pasted or dropped text do not fit.
-bool roomForInsertion(Insertion kind, qsizetype characters);
+bool roomForInsertion(text::Insertion kind, qsizetype characters);
 
 // Throws db::ETooLarge when a statement of characters cannot be copied out
 // of the editor, encoded and written to the log.
 void checkRoomToRun(qsizetype characters);
+
+}  // namespace ui

@@ -15,6 +15,8 @@
 #include "ui/TextRoom.h"
 #include "ui/ValueText.h"
 
+namespace ui {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -41,7 +43,7 @@ bool isRunKey(const QKeyEvent& event)
 // wrapped line handed over in pieces would be cut by a line break inside a
 // string literal or a number. A final line break ends the last line rather
 // than starting an empty one.
-QStringList typedLines(const TMemo& editor)
+QStringList typedLines(const text::TMemo& editor)
 {
     QStringList lines = editor.toPlainText().split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
@@ -208,3 +210,5 @@ void TForm1::closeEvent(QCloseEvent* event)
     else
         event->ignore();
 }
+
+}  // namespace ui

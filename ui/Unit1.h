@@ -19,6 +19,8 @@
 class QCloseEvent;
 class QKeyEvent;
 
+namespace ui {
+
 // The controls GroupBox1, DBGrid1, DBNavigator2, GroupBox2, Memo2, Button3,
 // Button1, Button2, GroupBox4 and Memo1 are public members from Ui_TForm1,
 // owned by the window as its child widgets.
@@ -76,3 +78,5 @@ private:
 
 // The main window; set when its constructor starts, null when there is none.
 extern TForm1* Form1;
+
+}  // namespace ui

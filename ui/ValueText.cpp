@@ -13,6 +13,8 @@
 #include "db/MemoryRoom.h"
 #include "text/Memo.h"
 
+namespace ui {
+
 namespace {
 
 // What a locale contributes to value text, looked up once per locale.
@@ -249,3 +251,5 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
         text.squeeze();
     return text;
 }
+
+}  // namespace ui

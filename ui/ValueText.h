@@ -13,6 +13,8 @@ namespace db {
 class TIBQuery;
 }
 
+namespace ui {
+
 // The text a grid cell shows: "" for NULL, "(MEMO)" or "(BLOB)" for blobs,
 // otherwise the same text as pickText gives.
 QString cellText(const db::TField& field, const db::FieldValue& value, const QLocale& locale);
@@ -21,3 +23,5 @@ QString cellText(const db::TField& field, const db::FieldValue& value, const QLo
 // through the query, whose transaction must be active; may throw what the
 // query throws). "" when row < 0 (no current row) or the value is NULL.
 QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& locale);
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 #include "app/Application.h"
 #include "db/Errors.h"
 
+using namespace app;
+
 namespace {
 
 const QEvent::Type kThrow = QEvent::Type(QEvent::User + 1);

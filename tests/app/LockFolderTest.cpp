@@ -12,6 +12,8 @@
 #include "app/EmbeddedLockFolder.h"
 #include "app/FirebirdConf.h"
 
+using namespace app;
+
 Q_DECLARE_METATYPE(FileSharing)
 
 namespace {

@@ -14,6 +14,8 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 class NoLocaleTest : public QObject {
     Q_OBJECT
 private slots:

@@ -4,6 +4,8 @@
 
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 OnceShown::OnceShown(std::function<void()> action) : action_(std::move(action))
 {
     connect(&timer_, &QTimer::timeout, this, &OnceShown::poll);

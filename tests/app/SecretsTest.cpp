@@ -22,6 +22,9 @@
 #include "TestServer.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 enum class Given { File, Environment, OpenFile };

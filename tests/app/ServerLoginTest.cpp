@@ -10,6 +10,9 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 const QString kMarker = QStringLiteral("Pw-marker-1848");

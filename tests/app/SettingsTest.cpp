@@ -9,6 +9,8 @@
 
 #include "app/Settings.h"
 
+using namespace app;
+
 namespace {
 
 const QString kMarker = QStringLiteral("Pw-marker-4711");

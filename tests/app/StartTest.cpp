@@ -25,6 +25,9 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 ProgramRun runOn(const std::string& database, const QString& scenario)

@@ -4,6 +4,8 @@
 
 #include "app/Application.h"
 
+using namespace app;
+
 class TitleTest : public QObject {
     Q_OBJECT
 private slots:

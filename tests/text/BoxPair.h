@@ -26,7 +26,7 @@ inline QString plainText(const QPlainTextEdit& plain)
 }
 
 struct BoxPair {
-    TMemo memo;
+    text::TMemo memo;
     QPlainTextEdit plain;
 
     explicit BoxPair(QSize size)

@@ -17,6 +17,8 @@
 #include "text/Memo.h"
 #include "text/MemoAccessible.h"
 
+using namespace text;
+
 namespace {
 
 QFont monospace() { return QFont(QStringLiteral("DejaVu Sans Mono"), 10); }

@@ -15,6 +15,8 @@
 
 #include "BoxPair.h"
 
+using namespace text;
+
 namespace {
 
 // One event an input method sends: a preedit with the caret at its end, or a

@@ -10,6 +10,8 @@
 #include "text/MemoLayout.h"
 #include "text/MemoText.h"
 
+using namespace text;
+
 namespace {
 
 QFont boxFont()

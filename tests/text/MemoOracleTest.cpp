@@ -35,6 +35,8 @@
 
 #include "BoxPair.h"
 
+using namespace text;
+
 namespace {
 
 struct Sample {

@@ -9,6 +9,8 @@
 #include "text/MemoHistory.h"
 #include "text/MemoText.h"
 
+using namespace text;
+
 namespace {
 
 // The same edits on a plain string, line ends and all.

@@ -13,6 +13,8 @@
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 namespace {
 
 long peakResidentKiB()

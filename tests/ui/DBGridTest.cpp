@@ -22,6 +22,9 @@
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 class DBGridTest : public QObject {
     Q_OBJECT
 private slots:

@@ -9,6 +9,8 @@
 #include "WindowKit.h"
 #include "ui/DBNavigator.h"
 
+using namespace ui;
+
 class DBNavigatorTest : public QObject {
     Q_OBJECT
 private slots:

@@ -13,6 +13,8 @@
 #include "WindowKit.h"
 #include "ui/DataSource.h"
 
+using namespace ui;
+
 class DataSourceTest : public QObject {
     Q_OBJECT
 private slots:

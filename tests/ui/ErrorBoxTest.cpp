@@ -10,6 +10,8 @@
 #include "BoxCatcher.h"
 #include "ui/ErrorBox.h"
 
+using namespace ui;
+
 class ErrorBoxTest : public QObject {
     Q_OBJECT
 private slots:

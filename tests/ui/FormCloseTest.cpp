@@ -12,6 +12,8 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 class FormCloseTest : public QObject {
     Q_OBJECT
 private slots:

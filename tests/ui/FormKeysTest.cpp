@@ -14,6 +14,10 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace text;
+using namespace ui;
+
 namespace {
 
 // A key as the keyboard sends it: to the focused widget.

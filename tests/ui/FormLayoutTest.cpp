@@ -17,6 +17,9 @@
 #include "ui/DesignResolution.h"
 #include "ui/Unit1.h"
 
+using namespace text;
+using namespace ui;
+
 namespace {
 
 QString captionOf(const QWidget* control)
@@ -69,16 +72,16 @@ private slots:
                                    << "QGroupBox"
                                    << "TForm1" << QRect(8, 0, 513, 281) << "Lista";
         QTest::newRow("DBGrid1") << "DBGrid1"
-                                 << "TDBGrid"
+                                 << "ui::TDBGrid"
                                  << "GroupBox1" << QRect(8, 16, 497, 225) << "";
         QTest::newRow("DBNavigator2") << "DBNavigator2"
-                                      << "TDBNavigator"
+                                      << "ui::TDBNavigator"
                                       << "GroupBox1" << QRect(8, 248, 468, 25) << "";
         QTest::newRow("GroupBox2") << "GroupBox2"
                                    << "QGroupBox"
                                    << "TForm1" << QRect(528, 0, 249, 529) << "SQL";
         QTest::newRow("Memo2") << "Memo2"
-                               << "TMemo"
+                               << "text::TMemo"
                                << "GroupBox2" << QRect(8, 16, 241, 153) << "";
         QTest::newRow("Button3") << "Button3"
                                  << "QPushButton"
@@ -97,7 +100,7 @@ private slots:
             << "QGroupBox"
             << "TForm1" << QRect(8, 288, 513, 241) << QStringLiteral("Eseménynapló");
         QTest::newRow("Memo1") << "Memo1"
-                               << "TMemo"
+                               << "text::TMemo"
                                << "GroupBox4" << QRect(8, 16, 497, 129) << "";
     }
     void controls()

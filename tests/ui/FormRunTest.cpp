@@ -12,6 +12,8 @@
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 namespace {
 
 const char* const kSetup = "create table t1 (id integer not null primary key, name varchar(400));\n"

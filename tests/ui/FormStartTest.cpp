@@ -15,6 +15,8 @@
 #include "ui/DBNavigator.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 class FormStartTest : public QObject {
     Q_OBJECT
 private slots:

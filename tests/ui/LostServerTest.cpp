@@ -18,6 +18,8 @@
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 
+using namespace ui;
+
 namespace {
 
 const QString kNotice =

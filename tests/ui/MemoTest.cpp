@@ -25,6 +25,10 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace text;
+using namespace ui;
+
 namespace {
 
 constexpr qsizetype kMiB = 1024 * 1024;

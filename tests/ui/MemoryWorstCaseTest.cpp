@@ -32,6 +32,9 @@
 #include "db/Procedures.h"
 #include "ui/DBGrid.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 constexpr int kThreads = 48;

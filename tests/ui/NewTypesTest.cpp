@@ -30,6 +30,9 @@
 #include "db/SqlTypes.h"
 #include "ui/ValueText.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 std::string firstLine(const std::string& path)

@@ -56,4 +56,4 @@ inline void verifySession()
 
 // QTEST_MAIN with the program's application object.
 #define LEKERDEZ_SESSION_TEST_MAIN(TestObject)                                                     \
-    QTEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(TApplication))
+    QTEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(app::TApplication))

@@ -12,14 +12,14 @@
 
 template <class Control>
 struct ShownControl {
-    TDataSource source;
+    ui::TDataSource source;
     Control control;
     // focused: the control's window is made active and the control takes the focus.
     ShownControl(db::TIBQuery& query, QSize size, bool focused)
     {
         source.setDataSet(&query);
         control.setDataSource(&source);
-        QObject::connect(&source, &TDataSource::fetchFailed, &source, showFailure);
+        QObject::connect(&source, &ui::TDataSource::fetchFailed, &source, ui::showFailure);
         control.resize(size);
         control.show();
         if (focused) {

@@ -17,6 +17,9 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 // A dialect-3 database holds every type a dialect-1 client can still read.

@@ -11,6 +11,9 @@
 #include "db/SqlTypes.h"
 #include "ui/ValueText.h"
 
+using namespace app;
+using namespace ui;
+
 Q_DECLARE_METATYPE(db::FieldValue)
 Q_DECLARE_METATYPE(db::FieldType)
 

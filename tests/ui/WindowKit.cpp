@@ -9,6 +9,9 @@
 #include "ui/DataSource.h"
 #include "ui/Unit1.h"
 
+using namespace text;
+using namespace ui;
+
 const char* const kFiftyMiBBlob = "create table big (id integer, memo blob sub_type text);\n"
                                   "set term ^ ;\n"
                                   "execute block as declare b blob sub_type text = '';\n"
