@@ -224,8 +224,8 @@ QString cellText(const db::TField& field, const db::FieldValue& value, const QLo
 
 // What a picked blob takes per byte while it becomes the editor's text: the
 // text in two-byte characters, and the editor's insertion of it
-// (kMemoBytesPerCharacter), the bytes read being freed before that.
-constexpr std::uint64_t kPickBytesPerByte = 2 + kMemoBytesPerCharacter;
+// (text::kMemoBytesPerCharacter), the bytes read being freed before that.
+constexpr std::uint64_t kPickBytesPerByte = 2 + text::kMemoBytesPerCharacter;
 
 QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& locale)
 {

@@ -8,8 +8,6 @@
 #include "ProgramChild.h"
 #include "db/ClientLibrary.h"
 
-using namespace app;
-
 class MissingLibraryTest : public QObject {
     Q_OBJECT
 private slots:

@@ -14,6 +14,9 @@
 #include "app/Program.h"
 #include "ui/Unit1.h"
 
+using namespace app;
+using namespace ui;
+
 namespace {
 
 // Where the child writes what it noted; set only in the child.

@@ -22,7 +22,6 @@
 #include "TestServer.h"
 #include "ui/Unit1.h"
 
-using namespace app;
 using namespace ui;
 
 namespace {

@@ -10,7 +10,6 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
-using namespace app;
 using namespace ui;
 
 namespace {

@@ -25,7 +25,6 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
-using namespace app;
 using namespace ui;
 
 namespace {

@@ -17,6 +17,9 @@
 #include "WindowKit.h"
 #include "ui/Unit1.h"
 
+using namespace text;
+using namespace ui;
+
 namespace {
 
 // Under the ceiling the program can hold less than 512 MiB less its
