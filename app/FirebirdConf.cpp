@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/AsciiCase.h"
+#include "db/encoding/AsciiCase.h"
 
 namespace app {
 

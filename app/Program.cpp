@@ -10,7 +10,7 @@
 #include "EmbeddedLockFolder.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
-#include "db/MemoryBudget.h"
+#include "db/process/MemoryBudget.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "PasswordFile.h"
-#include "db/CodePage.h"
+#include "db/encoding/CodePage.h"
 
 namespace app {
 

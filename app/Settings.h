@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "db/ConnectionSettings.h"
+#include "db/base/ConnectionSettings.h"
 
 namespace app {
 
@@ -24,7 +24,7 @@ struct CommandLine {
 };
 
 // Reads --database, --user, --password-file, --charset (refused unless it
-// names a code page, db/CodePage.h), --help and --version from
+// names a code page, db/encoding/CodePage.h), --help and --version from
 // arguments (arguments[0] is the program) and ISC_USER / ISC_PASSWORD from
 // environment. The options Qt's application object takes (-platform,
 // -style, -session and the like) are left to it. The password is never taken

@@ -19,7 +19,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include "db/RunningStatement.h"
+#include "db/client/RunningStatement.h"
 
 namespace app {
 

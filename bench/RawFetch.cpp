@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "db/ClientLibrary.h"
-#include "db/Errors.h"
-#include "db/ParameterBlocks.h"
-#include "db/StartTransaction.h"
-#include "db/StatusVector.h"
+#include "db/base/Errors.h"
+#include "db/client/ClientLibrary.h"
+#include "db/client/ParameterBlocks.h"
+#include "db/client/StartTransaction.h"
+#include "db/client/StatusVector.h"
 
 namespace bench {
 namespace {

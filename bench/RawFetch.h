@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/ClientLibrary.h"
+#include "db/client/ClientLibrary.h"
 
 namespace bench {
 

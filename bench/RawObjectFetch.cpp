@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "db/ClientLibrary.h"
-#include "db/ParameterBlocks.h"
+#include "db/client/ClientLibrary.h"
+#include "db/client/ParameterBlocks.h"
 
 namespace bench {
 namespace {

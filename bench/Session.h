@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
-#include "db/Procedures.h"
-#include "db/WireComponents.h"
+#include "db/components/IBDatabase.h"
+#include "db/components/IBQuery.h"
+#include "db/components/IBTransaction.h"
+#include "db/components/Procedures.h"
+#include "db/components/WireComponents.h"
 
 namespace bench {
 

@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "Timing.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 

@@ -13,7 +13,7 @@
 #include "CellDelegate.h"
 #include "ErrorBox.h"
 #include "FocusKeys.h"
-#include "db/SqlTypes.h"
+#include "db/rows/SqlTypes.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 
-#include "db/IBQuery.h"
+#include "db/components/IBQuery.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "TextRoom.h"
 
-#include "db/MemoryRoom.h"
+#include "db/process/MemoryRoom.h"
 #include "ui/ErrorBox.h"
 
 namespace ui {

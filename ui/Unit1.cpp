@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <QStringList>
 
-#include "db/Procedures.h"
-#include "db/WireComponents.h"
+#include "db/components/Procedures.h"
+#include "db/components/WireComponents.h"
 #include "ui/DesignResolution.h"
 #include "ui/ErrorBox.h"
 #include "ui/FocusKeys.h"
@@ -70,7 +70,7 @@ TForm1::TForm1(const db::ConnectionSettings& settings, QWidget* parent) : QWidge
         // Qt connects to the session bus for the screen readers' sake at the
         // first change of any widget, and without a session bus libdbus forks
         // a child to start one. A fork waits for an attach in progress
-        // (db/ForkGuard.h), and the controls being built would wait for the
+        // (db/process/ForkGuard.h), and the controls being built would wait for the
         // fork: connecting to the bus first keeps the two big costs below
         // overlapping.
         QAccessible::isActive();

@@ -9,10 +9,10 @@
 
 #include <QWidget>
 
-#include "db/ConnectionSettings.h"
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
+#include "db/base/ConnectionSettings.h"
+#include "db/components/IBDatabase.h"
+#include "db/components/IBQuery.h"
+#include "db/components/IBTransaction.h"
 #include "ui/DataSource.h"
 #include "ui_Unit1.h"
 

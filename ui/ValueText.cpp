@@ -8,9 +8,9 @@
 #include <QDate>
 #include <QTime>
 
-#include "db/DecFloat.h"
-#include "db/IBQuery.h"
-#include "db/MemoryRoom.h"
+#include "db/components/IBQuery.h"
+#include "db/process/MemoryRoom.h"
+#include "db/rows/DecFloat.h"
 #include "text/Memo.h"
 
 namespace ui {

@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <QString>
 
-#include "db/Field.h"
-#include "db/FieldValue.h"
+#include "db/base/FieldValue.h"
+#include "db/rows/Field.h"
 
 namespace db {
 class TIBQuery;

@@ -5,7 +5,7 @@
 
 #include "BoxCatcher.h"
 #include "app/Application.h"
-#include "db/Errors.h"
+#include "db/base/Errors.h"
 
 using namespace app;
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "ProgramChild.h"
-#include "db/ClientLibrary.h"
+#include "db/client/ClientLibrary.h"
 
 class MissingLibraryTest : public QObject {
     Q_OBJECT

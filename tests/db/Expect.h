@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/Errors.h"
+#include "db/base/Errors.h"
 
 namespace dbtest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db/IBQuery.h"
+#include "db/components/IBQuery.h"
 
 namespace dbtest {
 

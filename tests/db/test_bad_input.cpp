@@ -19,8 +19,8 @@
 #include "Isql.h"
 #include "ScratchDatabase.h"
 #include "TempDir.h"
-#include "db/AddressSanitizer.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
+#include "db/process/AddressSanitizer.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "Expect.h"
 #include "ScratchDatabase.h"
 #include "ServerDatabase.h"
-#include "db/DatabaseInfo.h"
-#include "db/Procedures.h"
-#include "db/RunningStatement.h"
-#include "db/Statement.h"
+#include "db/client/DatabaseInfo.h"
+#include "db/client/RunningStatement.h"
+#include "db/client/Statement.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/Charset.h"
-#include "db/Errors.h"
+#include "db/base/Errors.h"
+#include "db/encoding/Charset.h"
 
 namespace {
 

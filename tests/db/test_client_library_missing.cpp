@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Expect.h"
-#include "db/ClientLibrary.h"
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
+#include "db/client/ClientLibrary.h"
+#include "db/components/IBDatabase.h"
+#include "db/components/IBQuery.h"
+#include "db/components/IBTransaction.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "db/CodePage.h"
-#include "db/Errors.h"
+#include "db/base/Errors.h"
+#include "db/encoding/CodePage.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Components.h"
 #include "Expect.h"
 #include "ScratchDatabase.h"
-#include "db/ClientLibrary.h"
+#include "db/client/ClientLibrary.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/IscDateTime.h"
+#include "db/base/IscDateTime.h"
 
 namespace {
 

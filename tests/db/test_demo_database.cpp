@@ -10,7 +10,7 @@
 #include "Isql.h"
 #include "Process.h"
 #include "TempDir.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

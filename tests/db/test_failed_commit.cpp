@@ -16,9 +16,9 @@
 #include "RefusingCommit.h"
 #include "ScratchDatabase.h"
 #include "ServerDatabase.h"
-#include "db/ClientLibrary.h"
-#include "db/Procedures.h"
-#include "db/StatusVector.h"
+#include "db/client/ClientLibrary.h"
+#include "db/client/StatusVector.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

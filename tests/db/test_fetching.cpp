@@ -7,7 +7,7 @@
 #include "Expect.h"
 #include "RecordingListener.h"
 #include "ScratchDatabase.h"
-#include "db/Errors.h"
+#include "db/base/Errors.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "Components.h"
 #include "ScratchDatabase.h"
-#include "db/Errors.h"
+#include "db/base/Errors.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "TempDir.h"
-#include "db/MemoryBudget.h"
-#include "db/MemoryLimits.h"
+#include "db/process/MemoryBudget.h"
+#include "db/process/MemoryLimits.h"
 
 namespace {
 

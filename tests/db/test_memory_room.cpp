@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "db/MemoryRoom.h"
+#include "db/process/MemoryRoom.h"
 
 namespace {
 

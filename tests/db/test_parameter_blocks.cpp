@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Expect.h"
-#include "db/IBTransaction.h"
-#include "db/ParameterBlocks.h"
+#include "db/client/ParameterBlocks.h"
+#include "db/components/IBTransaction.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Expect.h"
 #include "ServerDatabase.h"
 #include "TempDir.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

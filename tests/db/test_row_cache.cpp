@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "db/RowCache.h"
+#include "db/rows/RowCache.h"
 
 namespace {
 

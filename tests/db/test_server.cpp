@@ -7,7 +7,7 @@
 #include "Components.h"
 #include "Expect.h"
 #include "ServerDatabase.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

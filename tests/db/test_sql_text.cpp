@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/Errors.h"
-#include "db/SqlText.h"
+#include "db/base/Errors.h"
+#include "db/encoding/SqlText.h"
 
 namespace {
 

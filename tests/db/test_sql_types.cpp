@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "db/Converters.h"
-#include "db/Errors.h"
-#include "db/FieldDescription.h"
-#include "db/SessionBinding.h"
+#include "db/base/Errors.h"
+#include "db/rows/Converters.h"
+#include "db/rows/FieldDescription.h"
+#include "db/rows/SessionBinding.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "Isql.h"
 #include "ScratchDatabase.h"
 #include "ServerDatabase.h"
-#include "db/Errors.h"
-#include "db/Procedures.h"
+#include "db/base/Errors.h"
+#include "db/components/Procedures.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "db/Errors.h"
-#include "db/SqlText.h"
+#include "db/base/Errors.h"
+#include "db/encoding/SqlText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "db/ConnectionSettings.h"
+#include "db/base/ConnectionSettings.h"
 
 namespace testsupport {
 

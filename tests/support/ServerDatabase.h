@@ -7,7 +7,7 @@
 
 #include "Isql.h"
 #include "TestServer.h"
-#include "db/ConnectionSettings.h"
+#include "db/base/ConnectionSettings.h"
 
 namespace testsupport {
 

@@ -14,7 +14,7 @@
 #include "ServerDatabase.h"
 #include "TestServer.h"
 #include "WindowKit.h"
-#include "db/ClientLibrary.h"
+#include "db/client/ClientLibrary.h"
 #include "ui/DBGrid.h"
 #include "ui/Unit1.h"
 

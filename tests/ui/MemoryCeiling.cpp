@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "db/AddressSanitizer.h"
+#include "db/process/AddressSanitizer.h"
 
 namespace {
 

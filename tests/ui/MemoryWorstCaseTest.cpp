@@ -27,9 +27,9 @@
 #include "MemoryCeiling.h"
 #include "ScratchDatabase.h"
 #include "app/Application.h"
-#include "db/AddressSanitizer.h"
-#include "db/MemoryBudget.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
+#include "db/process/AddressSanitizer.h"
+#include "db/process/MemoryBudget.h"
 #include "ui/DBGrid.h"
 
 using namespace app;

@@ -25,9 +25,9 @@
 #include "Process.h"
 #include "SessionLocale.h"
 #include "TestServer.h"
-#include "db/Procedures.h"
-#include "db/SessionBinding.h"
-#include "db/SqlTypes.h"
+#include "db/components/Procedures.h"
+#include "db/rows/SessionBinding.h"
+#include "db/rows/SqlTypes.h"
 #include "ui/ValueText.h"
 
 using namespace app;

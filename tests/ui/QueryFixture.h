@@ -6,7 +6,7 @@
 
 #include "Components.h"
 #include "ScratchDatabase.h"
-#include "db/Procedures.h"
+#include "db/components/Procedures.h"
 
 // Rows 1..count of a numbered row source that needs no table:
 // "select n from numbers(<count>)" style statements use it as a CTE.

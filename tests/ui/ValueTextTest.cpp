@@ -8,7 +8,7 @@
 
 #include "QueryFixture.h"
 #include "SessionLocale.h"
-#include "db/SqlTypes.h"
+#include "db/rows/SqlTypes.h"
 #include "ui/ValueText.h"
 
 using namespace app;

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "db/ConnectionSettings.h"
+#include "db/base/ConnectionSettings.h"
 
 class QPoint;
 namespace text {

@@ -1,0 +1,146 @@
+#include "db/client/ClientLibrary.h"
+
+#include <dlfcn.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "db/base/Errors.h"
+#include "db/process/ForkGuard.h"
+
+namespace db {
+namespace {
+
+// The engine opens and closes its files in these two calls (ForkGuard.h).
+decltype(&::isc_attach_database) engineAttach = nullptr;
+decltype(&::isc_detach_database) engineDetach = nullptr;
+
+ISC_STATUS guardedAttach(ISC_STATUS* status, short nameLength, const ISC_SCHAR* name,
+                         isc_db_handle* handle, short dpbLength, const ISC_SCHAR* dpb)
+{
+    const EngineFileCall call;
+    return engineAttach(status, nameLength, name, handle, dpbLength, dpb);
+}
+
+ISC_STATUS guardedDetach(ISC_STATUS* status, isc_db_handle* handle)
+{
+    const EngineFileCall call;
+    return engineDetach(status, handle);
+}
+
+// Owns the one dlopen handle for the life of the program; its destructor runs
+// at exit, after every component is gone.
+class LoadedLibrary {
+public:
+    // Unloads first: the library may still write into retained slots on its
+    // way out, and they are freed with the members afterwards.
+    ~LoadedLibrary()
+    {
+        if (handle_ != nullptr)
+            dlclose(handle_);
+    }
+
+    const ClientApi& api()
+    {
+        if (!attempted_)
+            load();
+        if (!api_)
+            throw EIBClientError(notFoundMessage());
+        return *api_;
+    }
+
+    void setName(std::string name)
+    {
+        if (!attempted_)
+            name_ = std::move(name);
+    }
+
+    void retain(std::unique_ptr<isc_stmt_handle> slot)
+    {
+        retainedSlots_.push_back(std::move(slot));
+    }
+
+private:
+    template <class Fn>
+    bool resolve(Fn& slot, const char* symbol)
+    {
+        slot = reinterpret_cast<Fn>(dlsym(handle_, symbol));
+        return slot != nullptr;
+    }
+
+    bool resolveAll(ClientApi& a)
+    {
+        return resolve(a.attach_database, "isc_attach_database")
+               && resolve(a.detach_database, "isc_detach_database")
+               && resolve(a.database_info, "isc_database_info")
+               && resolve(a.start_multiple, "isc_start_multiple")
+               && resolve(a.commit_transaction, "isc_commit_transaction")
+               && resolve(a.rollback_transaction, "isc_rollback_transaction")
+               && resolve(a.dsql_alloc_statement2, "isc_dsql_alloc_statement2")
+               && resolve(a.dsql_prepare, "isc_dsql_prepare")
+               && resolve(a.dsql_sql_info, "isc_dsql_sql_info")
+               && resolve(a.dsql_describe, "isc_dsql_describe")
+               && resolve(a.dsql_describe_bind, "isc_dsql_describe_bind")
+               && resolve(a.dsql_execute, "isc_dsql_execute")
+               && resolve(a.dsql_execute2, "isc_dsql_execute2")
+               && resolve(a.dsql_fetch, "isc_dsql_fetch")
+               && resolve(a.dsql_free_statement, "isc_dsql_free_statement")
+               && resolve(a.open_blob2, "isc_open_blob2")
+               && resolve(a.get_segment, "isc_get_segment")
+               && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
+               && resolve(a.sqlcode, "isc_sqlcode") && resolve(a.interpret, "fb_interpret")
+               && resolve(a.vax_integer, "isc_vax_integer")
+               && resolve(a.cancel_operation, "fb_cancel_operation")
+               && resolve(a.dsql_execute_immediate, "isc_dsql_execute_immediate")
+               && resolve(a.get_master_interface, "fb_get_master_interface");
+    }
+
+    void load()
+    {
+        attempted_ = true;
+        handle_ = dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr)
+            return;
+        ClientApi a{};
+        if (resolveAll(a)) {
+            engineAttach = std::exchange(a.attach_database, guardedAttach);
+            engineDetach = std::exchange(a.detach_database, guardedDetach);
+            api_ = a;
+        } else {
+            dlclose(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+    std::string notFoundMessage() const
+    {
+        return "InterBase library " + name_
+               + " not found in the path. Please install InterBase to use this functionality";
+    }
+
+    std::string name_ = kClientLibraryName;
+    bool attempted_ = false;
+    void* handle_ = nullptr;
+    std::optional<ClientApi> api_;
+    std::vector<std::unique_ptr<isc_stmt_handle>> retainedSlots_;
+};
+
+LoadedLibrary& library()
+{
+    static LoadedLibrary instance;
+    return instance;
+}
+
+}  // namespace
+
+const ClientApi& ClientLibrary::api() { return library().api(); }
+
+void ClientLibrary::overrideNameForTesting(std::string name) { library().setName(std::move(name)); }
+
+void ClientLibrary::retainHandleSlot(std::unique_ptr<isc_stmt_handle> slot)
+{
+    library().retain(std::move(slot));
+}
+
+}  // namespace db

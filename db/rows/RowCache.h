@@ -1,0 +1,78 @@
+#pragma once
+// Fetched rows, each an opaque run of bytes, counted in blocks of a fixed
+// number of rows. Rows never move once stored, so growing never copies what
+// is already held. No client-library calls here.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "db/rows/RowCachePiece.h"
+
+namespace db {
+
+class RowCache {
+public:
+    // Rows are packed back to back into pieces: of kChunkSize until the
+    // pieces hold kSmallPiecesBytes, so that what a smaller result holds
+    // follows its rows closely; then of kLargestPieceSize, so that a large
+    // result is filled a huge page at a time. A row of kOwnRowSize or more
+    // gets an allocation of its own.
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+    static constexpr std::size_t kSmallPiecesBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kLargestPieceSize = RowCachePiece::kHugePageSize;
+    static constexpr std::size_t kOwnRowSize = 64 * 1024;
+
+    // rowsPerBlock from 1 to 32767: a block's index of row ends is taken
+    // whole when its first row comes.
+    explicit RowCache(int rowsPerBlock = 1000);
+    ~RowCache();
+
+    // Reserves size bytes for a new last row and returns where to write them.
+    // The pointer stays valid until clear(). A failed allocation leaves the
+    // rows as they were.
+    std::byte* appendRow(std::size_t size);
+    std::span<const std::byte> row(int index) const;
+    int rowCount() const { return rowCount_; }
+    int rowsPerBlock() const { return rowsPerBlock_; }
+    void clear();
+
+    // Bytes of memory held for rows, including bookkeeping and slack. Takes
+    // constant time: the fetch loop asks after every row.
+    std::size_t bytesHeld() const;
+
+    // What the next rows may take beyond their own bytes: the piece that
+    // they may have to start.
+    std::size_t nextPieceBytes() const;
+
+private:
+    // The rows from firstRow up to the next segment's first lie back to back
+    // in one run of bytes, the first of them at base + start.
+    struct Segment {
+        int firstRow;
+        const std::byte* base;
+        std::uint32_t start;
+    };
+
+    std::uint32_t endOf(int index) const;
+    std::byte* placeInPiece(std::size_t size);
+
+    int rowsPerBlock_;
+    int rowCount_ = 0;
+    // Per block, the end of each row, counted from its segment's base.
+    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+    std::vector<Segment> segments_;
+    std::vector<RowCachePiece> pieces_;
+    std::size_t pieceBytes_ = 0;
+    std::size_t pieceOverhead_ = 0;  // the heap's, beside each small piece
+    std::size_t lastPieceUsed_ = 0;
+    // Whether the last row lies in the last piece, so that the next one
+    // there continues its segment.
+    bool lastRowInPiece_ = false;
+    std::vector<std::unique_ptr<std::byte[]>> ownRows_;
+    std::size_t ownBytes_ = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,49 @@
+#pragma once
+// RowCodec: packs the values of one fetched row compactly into the row cache
+// and reads them back as FieldValues. One converter per column, chosen when
+// the statement is described.
+//
+// A packed row is a NULL bitmap (one bit per column) followed by the values
+// of the non-NULL columns in column order: numbers, dates and blob ids at
+// their storage width, text at its real length behind a 1- or 3-byte length,
+// CHAR without its trailing blanks (padded again when read).
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "db/base/FieldValue.h"
+#include "db/client/ColumnDescription.h"
+#include "db/client/Sqlda.h"
+#include "db/rows/Field.h"
+
+namespace db {
+
+class RowCache;
+
+class RowCodec {
+public:
+    struct Column;
+
+    RowCodec();
+    // fields[i] shows output variable varIndex[i], described by
+    // columns[varIndex[i]] (array columns have no field); text of character
+    // set NONE is read in codePageId.
+    RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
+             const std::vector<int>& varIndex, int codePageId);
+    ~RowCodec();
+    RowCodec(RowCodec&&) noexcept;
+    RowCodec& operator=(RowCodec&&) noexcept;
+
+    // Appends the row now in output's buffers to cache.
+    void appendRow(const Sqlda& output, RowCache& cache);
+    // The value of field column in a packed row.
+    FieldValue value(std::span<const std::byte> row, int column) const;
+
+private:
+    std::vector<Column> columns_;
+    std::size_t bitmapBytes_ = 0;
+    std::vector<std::byte> scratch_;
+};
+
+}  // namespace db
