@@ -38,7 +38,7 @@ void ProcessTest::endsBeforeAnyWindow_data()
 
     const QStringList db{QStringLiteral("--database"), kUnreachable};
     // A refusal with a display waits in the error box for the user; without
-    // one it used to end in Qt's abort (code 134) before the program's own
+    // one it must not end in Qt's abort (code 134) before the program's own
     // message. These rows run without a display: the message alone, code 2.
     const QString tryHelp = QStringLiteral("\\nTry '--help' for more information\\.\\n$");
     QTest::newRow("unknown option") << db + QStringList{"--bogus"} << 0 << 2 << "^$"

@@ -186,9 +186,9 @@ TEST_P(LostServer, SecondFailureReleasesTheConnectionAndOnlyCommittedWorkSurvive
     EXPECT_EQ(rows.find("id=2"), std::string::npos) << rows;
 }
 
-// Only the run that released the connection used to connect again: while
-// the server stayed down, every later run failed with "Cannot perform
-// operation -- DB is not open" until the program was restarted.
+// Guards against only the run that released the connection connecting
+// again: while the server stayed down, every later run would fail with
+// "Cannot perform operation -- DB is not open" until a restart.
 TEST_F(LostServerSession, EveryRunConnectsAgainUntilTheServerIsBack)
 {
     const std::vector<std::string> select{"select id from t order by id"};

@@ -618,11 +618,11 @@ no-locale)
   ;;
 memory-limit)
   # A result larger than the program may hold, walked with Ctrl+End under
-  # a 1.5 GB address-space limit: the program used to grow to about 850 MB
-  # and die with SIGSEGV in Qt's header, taking the rows in. Now it
-  # stops fetching at its memory budget and says so in the box; the rows it
-  # holds stay walkable, and Kilép commits the pending work of the
-  # statement (the procedure's insert, in the transaction of the fetch).
+  # a 1.5 GB address-space limit, must not die (SIGSEGV in Qt's header,
+  # taking the rows in): it stops fetching at its memory budget and says so
+  # in the box; the rows it holds stay walkable, and Kilép commits the
+  # pending work of the statement (the procedure's insert, in the
+  # transaction of the fetch).
   db=$work/limit.fdb
   LANG=C.UTF-8 isql-fb -q -sqldialect 1 >"$work/isql.log" 2>&1 <<SQL \
     || { cat "$work/isql.log" >&2; fail "isql-fb could not make the database"; }
@@ -784,8 +784,8 @@ lock-wait)
   ;;
 lock-wait-server)
   # isql-fb holds row 1 with an update it has not committed; the program's
-  # update waits for it. The program used to wait on after SIGTERM until the
-  # other client rolled back, and then committed its update.
+  # update waits for it. After SIGTERM the program must not wait until the
+  # other client rolls back and then commit its update.
   start_private_server
   password=$(<"$server/password")
   db=$(make_runs_database "localhost/$(<"$server/port"):$server/data/runs.fdb" "$password")

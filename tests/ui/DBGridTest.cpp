@@ -387,9 +387,9 @@ void DBGridTest::ctrlEndAtTheMemoryBudgetStopsOnTheLastRowHeld()
 
 // A selectable procedure that raises its exception after 500 rows: Ctrl+End
 // shows the exception once and stands on row 500; the rows held are the
-// end, so later Ctrl+End keys fetch nothing and bring no box. The cursor
-// used to be fetched again at every Ctrl+End, each showing "request
-// synchronization error". The transaction is untouched: the close commits.
+// end, so later Ctrl+End keys fetch nothing and bring no box (a cursor
+// fetched again at every Ctrl+End shows "request synchronization error"
+// each time). The transaction is untouched: the close commits.
 void DBGridTest::ctrlEndAfterAFailedFetchStopsOnTheLastRowHeld()
 {
     QueryFixture f("create exception fetch_failed 'the procedure failed after 500 rows';\n"
