@@ -222,7 +222,9 @@ TEST_P(Cancel, NoCancelIsLeftPendingForTheNextCall)
     int cancelled = 0;
     int pendingAfterwards = 0;
     std::string other;
-    for (int i = 0; i < statements; ++i) {
+    // Under load fewer cancels meet a running call; more statements run then,
+    // so that the check still counts.
+    for (int i = 0; i < statements || (cancelled <= 50 && i < 4 * statements); ++i) {
         const auto length = shortest + std::chrono::microseconds(random() % spread.count());
         const auto delay = std::chrono::microseconds(random() % (shortest + spread).count());
         db::Statement statement(c_.database.handle(), 1);
