@@ -1,13 +1,15 @@
 #include "RawFetch.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "db/base/Errors.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/ParameterBlocks.h"
-#include "db/client/StartTransaction.h"
 #include "db/client/StatusVector.h"
 
 namespace bench {
@@ -15,6 +17,51 @@ namespace {
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
+};
+
+// The legacy statement calls, which the layer itself does not use, from
+// the library that the layer has loaded: the same file on both sides.
+struct LegacyDsql {
+    decltype(&::isc_dsql_alloc_statement2) alloc;
+    decltype(&::isc_dsql_prepare) prepare;
+    decltype(&::isc_dsql_execute) execute;
+    decltype(&::isc_dsql_fetch) fetch;
+    decltype(&::isc_dsql_free_statement) free;
+};
+
+template <class Fn>
+void resolve(void* library, Fn& slot, const char* symbol)
+{
+    slot = reinterpret_cast<Fn>(dlsym(library, symbol));
+    if (slot == nullptr)
+        throw std::runtime_error(std::string("the client library has no ") + symbol);
+}
+
+const LegacyDsql& legacyDsql()
+{
+    static const LegacyDsql calls = [] {
+        db::ClientLibrary::api();
+        void* library = dlopen(db::kClientLibraryName, RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr)
+            throw std::runtime_error("the client library is not loaded");
+        LegacyDsql c{};
+        resolve(library, c.alloc, "isc_dsql_alloc_statement2");
+        resolve(library, c.prepare, "isc_dsql_prepare");
+        resolve(library, c.execute, "isc_dsql_execute");
+        resolve(library, c.fetch, "isc_dsql_fetch");
+        resolve(library, c.free, "isc_dsql_free_statement");
+        // The layer's own handle keeps the library loaded.
+        dlclose(library);
+        return c;
+    }();
+    return calls;
+}
+
+// The client library's transaction existence block: one per database.
+struct TransactionExistenceBlock {
+    isc_db_handle* database;
+    int length;
+    const char* block;
 };
 
 std::int64_t valueBytes(const XSQLVAR& var)
@@ -48,19 +95,22 @@ RawConnection::~RawConnection()
 RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes)
 {
     const auto& api = db::ClientLibrary::api();
+    const LegacyDsql& dsql = legacyDsql();
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
     isc_stmt_handle st = 0;
-    db::startTransaction(&tr, handle_,
-                         std::string_view("\x03\x08\x02", 3));  // version3, read, concurrency
-    api.dsql_alloc_statement2(status, &handle_, &st);
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency};
+    TransactionExistenceBlock teb{&handle_, sizeof tpb, tpb};
+    api.start_multiple(status, &tr, 1, &teb);
+    db::check(status, "isc_start_multiple");
+    dsql.alloc(status, &handle_, &st);
     db::check(status, "isc_dsql_alloc_statement2");
 
     std::unique_ptr<XSQLDA, FreeDeleter> out(
         static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
     out->version = SQLDA_VERSION1;
     out->sqln = 32;
-    api.dsql_prepare(status, &tr, &st, 0, sql.c_str(), kRawDialect, out.get());
+    dsql.prepare(status, &tr, &st, 0, sql.c_str(), kRawDialect, out.get());
     db::check(status, "isc_dsql_prepare");
     std::vector<std::vector<char>> buffers(out->sqld);
     std::vector<short> indicators(out->sqld);
@@ -71,12 +121,12 @@ RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataByt
         var.sqldata = buffers[i].data();
         var.sqlind = &indicators[i];
     }
-    api.dsql_execute(status, &tr, &st, SQLDA_VERSION1, nullptr);
+    dsql.execute(status, &tr, &st, SQLDA_VERSION1, nullptr);
     db::check(status, "isc_dsql_execute");
 
     RawFetchResult result;
     for (;;) {
-        const ISC_STATUS rc = api.dsql_fetch(status, &st, SQLDA_VERSION1, out.get());
+        const ISC_STATUS rc = dsql.fetch(status, &st, SQLDA_VERSION1, out.get());
         if (rc == 100)
             break;
         db::check(status, "isc_dsql_fetch");
@@ -85,7 +135,7 @@ RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataByt
             for (int i = 0; i < out->sqld; ++i)
                 result.dataBytes += valueBytes(out->sqlvar[i]);
     }
-    api.dsql_free_statement(status, &st, DSQL_drop);
+    dsql.free(status, &st, DSQL_drop);
     api.commit_transaction(status, &tr);
     return result;
 }

@@ -1,67 +1,19 @@
 #include "RawObjectFetch.h"
 
-#include <dlfcn.h>
-
 #include <firebird/Interface.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "db/client/ClientLibrary.h"
 #include "db/client/ParameterBlocks.h"
+#include "db/client/StatusVector.h"
 
 namespace bench {
 namespace {
 
 using Firebird::CheckStatusWrapper;
-using Firebird::IMaster;
 using Firebird::IMessageMetadata;
 using Firebird::IStatus;
-
-// The master interface of the library that the layer has loaded: the same
-// file, so both sides measure one client library.
-IMaster* master()
-{
-    static IMaster* const instance = [] {
-        db::ClientLibrary::api();
-        void* handle = dlopen(db::kClientLibraryName, RTLD_NOW | RTLD_NOLOAD);
-        if (handle == nullptr)
-            throw std::runtime_error("the client library is not loaded");
-        using Entry = IMaster* (*)();
-        const auto entry = reinterpret_cast<Entry>(dlsym(handle, "fb_get_master_interface"));
-        // The layer's own handle keeps the library loaded.
-        dlclose(handle);
-        if (entry == nullptr)
-            throw std::runtime_error("the client library has no fb_get_master_interface");
-        return entry();
-    }();
-    return instance;
-}
-
-// A status of its own for each call sequence; throws the library's text
-// when a call failed.
-class Status {
-public:
-    Status() : status_(master()->getStatus()), wrapper_(status_) {}
-    ~Status() { status_->dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-
-    CheckStatusWrapper* get() { return &wrapper_; }
-
-    void check(const char* call)
-    {
-        if ((wrapper_.getState() & IStatus::STATE_ERRORS) == 0)
-            return;
-        char text[1024];
-        master()->getUtilInterface()->formatStatus(text, sizeof text, &wrapper_);
-        throw std::runtime_error(std::string(call) + ": " + text);
-    }
-
-private:
-    IStatus* status_;
-    CheckStatusWrapper wrapper_;
-};
 
 struct Column {
     unsigned nullOffset;
@@ -78,9 +30,9 @@ RawObjectConnection::RawObjectConnection(const std::string& database, const std:
 {
     const std::string dpb =
         db::databaseParameterBlock({"user_name=" + user, "password=" + password});
-    Status status;
+    db::ObjectStatus status;
     CheckStatusWrapper* const s = status.get();
-    Firebird::IProvider* provider = master()->getDispatcher();
+    Firebird::IProvider* provider = db::ClientLibrary::api().get_master_interface()->getDispatcher();
     attachment_ = provider->attachDatabase(s, database.c_str(), static_cast<unsigned>(dpb.size()),
                                            reinterpret_cast<const unsigned char*>(dpb.data()));
     provider->release();
@@ -91,7 +43,7 @@ RawObjectConnection::~RawObjectConnection()
 {
     if (attachment_ == nullptr)
         return;
-    Status status;
+    db::ObjectStatus status;
     CheckStatusWrapper* const s = status.get();
     attachment_->detach(s);
     if ((s->getState() & IStatus::STATE_ERRORS) != 0)
@@ -100,7 +52,7 @@ RawObjectConnection::~RawObjectConnection()
 
 std::int64_t RawObjectConnection::fetchAll(const std::string& sql)
 {
-    Status status;
+    db::ObjectStatus status;
     CheckStatusWrapper* const s = status.get();
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency};
     Firebird::ITransaction* transaction = attachment_->startTransaction(s, sizeof tpb, tpb);

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "db/base/Errors.h"
 #include "db/process/ForkGuard.h"
@@ -33,8 +32,6 @@ ISC_STATUS guardedDetach(ISC_STATUS* status, isc_db_handle* handle)
 // at exit, after every component is gone.
 class LoadedLibrary {
 public:
-    // Unloads first: the library may still write into retained slots on its
-    // way out, and they are freed with the members afterwards.
     ~LoadedLibrary()
     {
         if (handle_ != nullptr)
@@ -56,11 +53,6 @@ public:
             name_ = std::move(name);
     }
 
-    void retain(std::unique_ptr<isc_stmt_handle> slot)
-    {
-        retainedSlots_.push_back(std::move(slot));
-    }
-
 private:
     template <class Fn>
     bool resolve(Fn& slot, const char* symbol)
@@ -77,15 +69,6 @@ private:
                && resolve(a.start_multiple, "isc_start_multiple")
                && resolve(a.commit_transaction, "isc_commit_transaction")
                && resolve(a.rollback_transaction, "isc_rollback_transaction")
-               && resolve(a.dsql_alloc_statement2, "isc_dsql_alloc_statement2")
-               && resolve(a.dsql_prepare, "isc_dsql_prepare")
-               && resolve(a.dsql_sql_info, "isc_dsql_sql_info")
-               && resolve(a.dsql_describe, "isc_dsql_describe")
-               && resolve(a.dsql_describe_bind, "isc_dsql_describe_bind")
-               && resolve(a.dsql_execute, "isc_dsql_execute")
-               && resolve(a.dsql_execute2, "isc_dsql_execute2")
-               && resolve(a.dsql_fetch, "isc_dsql_fetch")
-               && resolve(a.dsql_free_statement, "isc_dsql_free_statement")
                && resolve(a.open_blob2, "isc_open_blob2")
                && resolve(a.get_segment, "isc_get_segment")
                && resolve(a.close_blob, "isc_close_blob") && resolve(a.blob_info, "isc_blob_info")
@@ -93,7 +76,9 @@ private:
                && resolve(a.vax_integer, "isc_vax_integer")
                && resolve(a.cancel_operation, "fb_cancel_operation")
                && resolve(a.dsql_execute_immediate, "isc_dsql_execute_immediate")
-               && resolve(a.get_master_interface, "fb_get_master_interface");
+               && resolve(a.get_master_interface, "fb_get_master_interface")
+               && resolve(a.get_database_handle, "fb_get_database_handle")
+               && resolve(a.get_transaction_handle, "fb_get_transaction_handle");
     }
 
     void load()
@@ -123,7 +108,6 @@ private:
     bool attempted_ = false;
     void* handle_ = nullptr;
     std::optional<ClientApi> api_;
-    std::vector<std::unique_ptr<isc_stmt_handle>> retainedSlots_;
 };
 
 LoadedLibrary& library()
@@ -137,10 +121,5 @@ LoadedLibrary& library()
 const ClientApi& ClientLibrary::api() { return library().api(); }
 
 void ClientLibrary::overrideNameForTesting(std::string name) { library().setName(std::move(name)); }
-
-void ClientLibrary::retainHandleSlot(std::unique_ptr<isc_stmt_handle> slot)
-{
-    library().retain(std::move(slot));
-}
 
 }  // namespace db

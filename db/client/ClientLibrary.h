@@ -3,7 +3,6 @@
 // of every entry point the layer calls. Nothing else in the program names a
 // symbol of the library or links against it.
 
-#include <memory>
 #include <string>
 
 #include <ibase.h>
@@ -21,15 +20,6 @@ struct ClientApi {
     decltype(&::isc_start_multiple) start_multiple;
     decltype(&::isc_commit_transaction) commit_transaction;
     decltype(&::isc_rollback_transaction) rollback_transaction;
-    decltype(&::isc_dsql_alloc_statement2) dsql_alloc_statement2;
-    decltype(&::isc_dsql_prepare) dsql_prepare;
-    decltype(&::isc_dsql_sql_info) dsql_sql_info;
-    decltype(&::isc_dsql_describe) dsql_describe;
-    decltype(&::isc_dsql_describe_bind) dsql_describe_bind;
-    decltype(&::isc_dsql_execute) dsql_execute;
-    decltype(&::isc_dsql_execute2) dsql_execute2;
-    decltype(&::isc_dsql_fetch) dsql_fetch;
-    decltype(&::isc_dsql_free_statement) dsql_free_statement;
     decltype(&::isc_open_blob2) open_blob2;
     decltype(&::isc_get_segment) get_segment;
     decltype(&::isc_close_blob) close_blob;
@@ -40,6 +30,10 @@ struct ClientApi {
     decltype(&::fb_cancel_operation) cancel_operation;
     decltype(&::isc_dsql_execute_immediate) dsql_execute_immediate;
     Firebird::IMaster* (*get_master_interface)();  // the object API's root
+    // The legacy handle of an attachment or transaction that the object API
+    // made: both then name the same one.
+    decltype(&::fb_get_database_handle) get_database_handle;
+    decltype(&::fb_get_transaction_handle) get_transaction_handle;
 };
 
 // The library's file name as the dynamic loader looks it up.
@@ -60,11 +54,6 @@ public:
     // effect before the first api() call.
     static void overrideNameForTesting(std::string name);
 
-    // Keeps a statement handle's storage alive until the library is unloaded.
-    // The library remembers where a handle made by isc_dsql_alloc_statement2
-    // lives and zeroes it when the connection goes; a handle whose drop failed
-    // (a lost connection) must therefore not be freed by its owner.
-    static void retainHandleSlot(std::unique_ptr<isc_stmt_handle> slot);
 };
 
 }  // namespace db

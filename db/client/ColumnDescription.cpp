@@ -1,41 +1,29 @@
 #include "db/client/ColumnDescription.h"
 
-#include <algorithm>
-#include <cstring>
+#include "db/client/StatusVector.h"
 
 namespace db {
-namespace {
 
-// A client library may report a name's whole length, up to 63 bytes from a
-// Firebird 4 server, while it copied only what the XSQLDA's field holds: the
-// text ends at the field's end or at its first NUL.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N], short length)
+ColumnDescription describeColumn(Firebird::IMessageMetadata& metadata, unsigned index)
 {
-    const std::size_t held =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max<short>(length, 0)), N);
-    return std::string(field, strnlen(field, held));
-}
-
-}  // namespace
-
-ColumnDescription describeVariable(const XSQLVAR& var)
-{
+    ObjectStatus status;
+    Firebird::CheckStatusWrapper* const s = status.get();
     ColumnDescription d;
-    d.type = var.sqltype & ~1;
-    d.subtype = var.sqlsubtype;
-    d.scale = var.sqlscale;
-    d.length = var.sqllen;
-    d.nullable = (var.sqltype & 1) != 0;
-    // A text column's character set is the low byte of its subtype; a text
-    // blob's travels in its scale.
-    if (d.type == SQL_TEXT || d.type == SQL_VARYING)
-        d.charsetId = var.sqlsubtype & 0xFF;
-    else if (d.type == SQL_BLOB && var.sqlsubtype == 1)
-        d.charsetId = var.sqlscale;
-    d.name = fieldText(var.sqlname, var.sqlname_length);
-    d.alias = fieldText(var.aliasname, var.aliasname_length);
-    d.relation = fieldText(var.relname, var.relname_length);
+    d.type = static_cast<int>(metadata.getType(s, index));
+    d.subtype = metadata.getSubType(s, index);
+    d.scale = metadata.getScale(s, index);
+    d.length = static_cast<int>(metadata.getLength(s, index));
+    d.nullable = metadata.isNullable(s, index);
+    // The low byte names the character set, the rest its collation.
+    const auto charset = static_cast<int>(metadata.getCharSet(s, index) & 0xFF);
+    if (d.type == SQL_TEXT || d.type == SQL_VARYING || (d.type == SQL_BLOB && d.subtype == 1))
+        d.charsetId = charset;
+    d.name = metadata.getField(s, index);
+    d.relation = metadata.getRelation(s, index);
+    d.alias = metadata.getAlias(s, index);
+    d.offset = metadata.getOffset(s, index);
+    d.nullOffset = metadata.getNullOffset(s, index);
+    status.check("IMessageMetadata");
     return d;
 }
 

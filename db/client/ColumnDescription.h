@@ -1,12 +1,13 @@
 #pragma once
-// A described result column in plain terms. An XSQLDA variable and a field of
-// the object API's message metadata describe a column the same way and lay
-// its value out in the same bytes, so the converters read a value from a
-// pointer to those bytes and this description alone.
+// A described result column in plain terms, from the statement's output
+// metadata: what the converters need to read its value from the bytes of a
+// result message, and where in the message they are.
 
 #include <string>
 
 #include <ibase.h>
+
+#include <firebird/Interface.h>
 
 namespace db {
 
@@ -20,13 +21,14 @@ struct ColumnDescription {
     // code page (set when the row codec is made).
     int textCharsetId = 0;
     bool nullable = false;
-    std::string name, alias, relation;
-    unsigned offset = 0, nullOffset = 0;  // in a message; 0 for an XSQLDA variable
+    std::string name, alias, relation;  // whole, as the server names them
+    unsigned offset = 0, nullOffset = 0;  // of the value and its NULL indicator
 
     // What the column is called: its alias, else its name.
     const std::string& title() const { return alias.empty() ? name : alias; }
 };
 
-ColumnDescription describeVariable(const XSQLVAR& var);
+// Column index of metadata. Throws EIBInterBaseError.
+ColumnDescription describeColumn(Firebird::IMessageMetadata& metadata, unsigned index);
 
 }  // namespace db

@@ -17,31 +17,35 @@ namespace {
 // Owns a read-only transaction; rolls it back unless committed.
 class ReadOnlyTransaction {
 public:
-    explicit ReadOnlyTransaction(isc_db_handle database)
+    explicit ReadOnlyTransaction(Firebird::IAttachment* database)
     {
         static constexpr char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                        isc_tpb_rec_version};
-        startTransaction(&handle_, database, std::string_view(tpb, sizeof tpb));
+        object_ = startTransaction(&handle_, database, std::string_view(tpb, sizeof tpb));
     }
     ~ReadOnlyTransaction() { abandonTransaction(&handle_); }
     ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
     ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
 
-    isc_tr_handle* handle() { return &handle_; }
+    Firebird::ITransaction* object() { return object_; }
     void commit() { commitTransaction(&handle_); }
 
 private:
     isc_tr_handle handle_ = 0;
+    Firebird::ITransaction* object_ = nullptr;
 };
 
-std::string firstColumnText(const XSQLVAR& var)
+// A CHAR or VARCHAR column's text in a result message, "" for NULL.
+std::string columnText(const std::byte* message, const ColumnDescription& column)
 {
-    if ((var.sqltype & 1) != 0 && *var.sqlind < 0)
+    const auto* at = reinterpret_cast<const char*>(message);
+    if (column.nullable && (at[column.nullOffset] != 0 || at[column.nullOffset + 1] != 0))
         return {};
-    if ((var.sqltype & ~1) == SQL_VARYING)
-        return std::string(var.sqldata + 2, static_cast<unsigned char>(var.sqldata[0])
-                                                | static_cast<unsigned char>(var.sqldata[1]) << 8);
-    return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
+    const char* value = at + column.offset;
+    if (column.type == SQL_VARYING)
+        return std::string(value + 2, static_cast<unsigned char>(value[0])
+                                          | static_cast<unsigned char>(value[1]) << 8);
+    return std::string(value, static_cast<std::size_t>(column.length));
 }
 
 // The server's reply to a request for items about the database.
@@ -94,16 +98,16 @@ bool readThroughServer(isc_db_handle database)
     return false;
 }
 
-std::string readDefaultCharacterSet(isc_db_handle database, int dialect)
+std::string readDefaultCharacterSet(const Attachment& database, int dialect)
 {
-    ReadOnlyTransaction transaction(database);
+    ReadOnlyTransaction transaction(database.object);
     std::string name;
     {
         Statement statement(database, dialect);
-        statement.prepare(*transaction.handle(), "select rdb$character_set_name from rdb$database");
-        statement.execute(transaction.handle(), false);
+        statement.prepare(transaction.object(), "select rdb$character_set_name from rdb$database");
+        statement.execute(transaction.object(), false);
         if (statement.fetch())
-            name = trimmed(firstColumnText(statement.output().var(0)));
+            name = trimmed(columnText(statement.row(), statement.columns().front()));
     }
     transaction.commit();
     return name.empty() ? "NONE" : name;

@@ -5,6 +5,8 @@
 
 #include <ibase.h>
 
+#include "db/client/Attachment.h"
+
 namespace db {
 
 struct DatabaseFacts {
@@ -23,6 +25,6 @@ bool readThroughServer(isc_db_handle database);
 
 // The database's default character set name, trimmed; "NONE" when it has
 // none. Runs in a short read-only transaction of its own.
-std::string readDefaultCharacterSet(isc_db_handle database, int dialect);
+std::string readDefaultCharacterSet(const Attachment& database, int dialect);
 
 }  // namespace db

@@ -5,23 +5,24 @@
 #include "db/client/StatusVector.h"
 
 namespace db {
-namespace {
 
-// The client library's transaction existence block: one per database.
-struct TransactionExistenceBlock {
-    isc_db_handle* database;
-    int length;
-    const char* block;
-};
-
-}  // namespace
-
-void startTransaction(isc_tr_handle* transaction, isc_db_handle database, std::string_view tpb)
+Firebird::ITransaction* startTransaction(isc_tr_handle* transaction,
+                                         Firebird::IAttachment* attachment, std::string_view tpb)
 {
-    TransactionExistenceBlock teb{&database, static_cast<int>(tpb.size()), tpb.data()};
-    ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().start_multiple(status, transaction, 1, &teb);
-    check(status, "isc_start_multiple");
+    ObjectStatus status;
+    Firebird::ITransaction* started =
+        attachment->startTransaction(status.get(), static_cast<unsigned>(tpb.size()),
+                                     reinterpret_cast<const unsigned char*>(tpb.data()));
+    status.check("IAttachment::startTransaction");
+    ISC_STATUS_ARRAY legacy{};
+    ClientLibrary::api().get_transaction_handle(legacy, transaction, started);
+    if (legacy[1] != 0) {
+        started->rollback(status.get());
+        if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0)
+            started->release();
+    }
+    check(legacy, "fb_get_transaction_handle");
+    return started;
 }
 
 void commitTransaction(isc_tr_handle* transaction)

@@ -6,11 +6,17 @@
 
 #include <ibase.h>
 
+#include <firebird/Interface.h>
+
 namespace db {
 
-// Starts one transaction on one attachment with the given parameter block
-// (isc_start_multiple with a single entry). Throws EIBInterBaseError.
-void startTransaction(isc_tr_handle* transaction, isc_db_handle database, std::string_view tpb);
+// Starts one transaction on one attachment with the given parameter block,
+// through the object API, so that statements can run in it, and sets
+// *transaction to its legacy handle. The interface returned lives as long as
+// the handle: a commit or rollback by the handle releases it. Throws
+// EIBInterBaseError.
+Firebird::ITransaction* startTransaction(isc_tr_handle* transaction,
+                                         Firebird::IAttachment* attachment, std::string_view tpb);
 
 // Commit and rollback; the library zeroes the handle once the transaction
 // has ended. Throw EIBInterBaseError, the handle then left as the library

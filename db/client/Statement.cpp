@@ -5,128 +5,136 @@
 
 #include "db/base/Errors.h"
 #include "db/client/ClientLibrary.h"
-#include "db/client/InfoReply.h"
 #include "db/client/RunningStatement.h"
-#include "db/client/StatusVector.h"
-#include "db/client/WholeNames.h"
 
 namespace db {
+namespace {
 
-Statement::Statement(isc_db_handle database, int dialect)
-    : api_(ClientLibrary::api()), attachment_(database),
-      handle_(std::make_unique<isc_stmt_handle>(0)), dialect_(static_cast<unsigned short>(dialect))
+bool failed(Firebird::CheckStatusWrapper* status)
 {
-    ISC_STATUS_ARRAY status{};
-    api_.dsql_alloc_statement2(status, &database, handle_.get());
-    check(status, "isc_dsql_alloc_statement2");
+    return (status->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
+// A message laid out as metadata says, every byte zero.
+std::vector<std::byte> messageBuffer(ObjectStatus& status, Firebird::IMessageMetadata& metadata)
+{
+    const unsigned length = metadata.getMessageLength(status.get());
+    status.check("IMessageMetadata::getMessageLength");
+    return std::vector<std::byte>(std::max(length, 1U));
+}
+
+}  // namespace
+
+Statement::Statement(const Attachment& attachment, int dialect)
+    : api_(ClientLibrary::api()), attachmentHandle_(attachment.handle),
+      attachment_(attachment.object), dialect_(static_cast<unsigned>(dialect))
+{
 }
 
 Statement::~Statement()
 {
-    if (*handle_ == 0)
-        return;
-    ISC_STATUS_ARRAY status{};
-    api_.dsql_free_statement(status, handle_.get(), DSQL_drop);
-    // Still registered with its connection, which will zero it at detach.
-    if (*handle_ != 0)
-        ClientLibrary::retainHandleSlot(std::move(handle_));
+    ObjectStatus status;
+    // close and free release the interface when they succeed; through a
+    // lost connection they fail, and the interface is let go of alone.
+    if (cursor_ != nullptr) {
+        cursor_->close(status.get());
+        if (failed(status.get()))
+            cursor_->release();
+    }
+    if (statement_ != nullptr) {
+        statement_->free(status.get());
+        if (failed(status.get()))
+            statement_->release();
+    }
 }
 
-void Statement::prepare(isc_tr_handle transaction, const std::string& text)
+void Statement::prepare(Firebird::ITransaction* transaction, const std::string& text)
 {
     // A NUL can end the statement early: the server may stop reading at one
-    // (after a name it does), even when handed the whole length, and a text
-    // past 64 KiB reaches the library by its terminating NUL only. Running
+    // (after a name it does), even when handed the whole length. Running
     // the part before it (a delete without its where clause) must not happen.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
         throw EIBClientError(
             "The SQL statement holds a NUL character (line "
             + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1)
             + "); remove it: the server would run only the text before it");
-    ISC_STATUS_ARRAY status{};
-    // The length is an unsigned short; 0 tells the library to read up to the
-    // terminating NUL, the only way to pass a text longer than 64 KiB.
-    const auto length = static_cast<unsigned short>(text.size() <= 0xFFFF ? text.size() : 0);
-    api_.dsql_prepare(status, &transaction, handle_.get(), length, text.c_str(), dialect_,
-                      output_.get());
-    check(status, "isc_dsql_prepare");
-    if (!output_.fits()) {
-        output_ = Sqlda(output_.count());
-        api_.dsql_describe(status, handle_.get(), dialect_, output_.get());
-        check(status, "isc_dsql_describe");
-    }
-    output_.allocateBuffers();
-}
-
-std::vector<ColumnDescription> Statement::describeColumns()
-{
-    std::vector<ColumnDescription> columns;
-    bool cut = false;
-    for (int i = 0; i < output_.count(); ++i) {
-        columns.push_back(describeVariable(output_.var(i)));
-        cut = cut || mayBeCut(columns.back());
-    }
-    // Names of 31 bytes or fewer come whole in the XSQLDA; only a name that
-    // fills it costs another request.
-    if (cut)
-        readWholeNames(api_, handle_.get(), columns);
-    return columns;
-}
-
-int Statement::statementType()
-{
-    ISC_STATUS_ARRAY status{};
-    const char items[] = {isc_info_sql_stmt_type};
-    char reply[16] = {};
-    api_.dsql_sql_info(status, handle_.get(), sizeof items, items, sizeof reply, reply);
-    check(status, "isc_dsql_sql_info");
-    return static_cast<int>(InfoReply(reply).integer(isc_info_sql_stmt_type).value_or(0));
+    ObjectStatus status;
+    // One round trip brings the kind and both descriptions with the prepare.
+    statement_ = attachment_->prepare(status.get(), transaction,
+                                      static_cast<unsigned>(text.size()), text.c_str(), dialect_,
+                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    status.check("IAttachment::prepare");
+    type_ = statement_->getType(status.get());
+    status.check("IStatement::getType");
+    outputMetadata_.reset(statement_->getOutputMetadata(status.get()));
+    status.check("IStatement::getOutputMetadata");
+    const unsigned count = outputMetadata_->getCount(status.get());
+    status.check("IMessageMetadata::getCount");
+    for (unsigned i = 0; i < count; ++i)
+        columns_.push_back(describeColumn(*outputMetadata_, i));
+    output_ = messageBuffer(status, *outputMetadata_);
 }
 
 void Statement::bindParametersAsNull()
 {
-    ISC_STATUS_ARRAY status{};
-    api_.dsql_describe_bind(status, handle_.get(), dialect_, input_.get());
-    check(status, "isc_dsql_describe_bind");
-    if (!input_.fits()) {
-        input_ = Sqlda(input_.count());
-        api_.dsql_describe_bind(status, handle_.get(), dialect_, input_.get());
-        check(status, "isc_dsql_describe_bind");
+    ObjectStatus status;
+    OwnedInterface<Firebird::IMessageMetadata> metadata(statement_->getInputMetadata(status.get()));
+    status.check("IStatement::getInputMetadata");
+    const unsigned count = metadata->getCount(status.get());
+    status.check("IMessageMetadata::getCount");
+    if (count == 0)
+        return;
+    input_ = messageBuffer(status, *metadata);
+    // The engine reads every parameter's indicator; -1 is NULL.
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned nullOffset = metadata->getNullOffset(status.get(), i);
+        status.check("IMessageMetadata::getNullOffset");
+        const short null = -1;
+        std::copy_n(reinterpret_cast<const std::byte*>(&null), sizeof null, &input_[nullOffset]);
     }
-    input_.allocateBuffers();
-    input_.bindAllNull();
+    inputMetadata_ = std::move(metadata);
 }
 
-void Statement::execute(isc_tr_handle* transaction, bool singleton)
+Firebird::ITransaction* Statement::execute(Firebird::ITransaction* transaction, bool singleton)
 {
-    ISC_STATUS_ARRAY status{};
-    const XSQLDA* in = input_.count() > 0 ? input_.get() : nullptr;
-    const StatementCall call(api_, attachment_);
-    if (singleton) {
-        api_.dsql_execute2(status, transaction, handle_.get(), dialect_, in, output_.get());
-        check(status, "isc_dsql_execute2");
-    } else {
-        api_.dsql_execute(status, transaction, handle_.get(), dialect_, in);
-        check(status, "isc_dsql_execute");
+    ObjectStatus status;
+    void* const in = inputMetadata_ ? input_.data() : nullptr;
+    const StatementCall call(api_, attachmentHandle_);
+    // A select's rows come through a cursor, also those that the caller
+    // does not read.
+    if (!singleton
+        && (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd)) {
+        cursor_ = statement_->openCursor(status.get(), transaction, inputMetadata_.get(), in,
+                                         outputMetadata_.get(), 0);
+        status.check("IStatement::openCursor");
+        return transaction;
     }
+    Firebird::ITransaction* const after =
+        statement_->execute(status.get(), transaction, inputMetadata_.get(), in,
+                            singleton ? outputMetadata_.get() : nullptr,
+                            singleton ? output_.data() : nullptr);
+    status.check("IStatement::execute");
+    return after;
 }
 
 bool Statement::fetch()
 {
-    ISC_STATUS_ARRAY status{};
-    const StatementCall call(api_, attachment_);
-    const ISC_STATUS result = api_.dsql_fetch(status, handle_.get(), dialect_, output_.get());
-    if (result == 100)
+    const StatementCall call(api_, attachmentHandle_);
+    const int result = cursor_->fetchNext(fetchStatus_.get(), output_.data());
+    if (result == Firebird::IStatus::RESULT_NO_DATA)
         return false;
-    check(status, "isc_dsql_fetch");
+    fetchStatus_.check("IResultSet::fetchNext");
     return true;
 }
 
 void Statement::closeCursor()
 {
-    ISC_STATUS_ARRAY status{};
-    api_.dsql_free_statement(status, handle_.get(), DSQL_close);
-    check(status, "isc_dsql_free_statement");
+    if (cursor_ == nullptr)
+        return;
+    ObjectStatus status;
+    cursor_->close(status.get());
+    status.check("IResultSet::close");
+    cursor_ = nullptr;
 }
 
 }  // namespace db

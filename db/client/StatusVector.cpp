@@ -40,4 +40,17 @@ void check(const ISC_STATUS* status, const char* operation)
         throw errorFromStatus(status, operation);
 }
 
+ObjectStatus::ObjectStatus()
+    : status_(ClientLibrary::api().get_master_interface()->getStatus()), wrapper_(status_)
+{
+}
+
+ObjectStatus::~ObjectStatus() { status_->dispose(); }
+
+void ObjectStatus::check(const char* operation)
+{
+    if ((wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0)
+        db::check(wrapper_.getErrors(), operation);
+}
+
 }  // namespace db

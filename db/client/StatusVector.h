@@ -1,7 +1,11 @@
 #pragma once
-// The one place where a client-library status vector becomes an exception.
+// The one place where a client-library status becomes an exception: the
+// legacy calls' status vector, and the object API's status, which carries
+// the same vector.
 
 #include <ibase.h>
+
+#include <firebird/Interface.h>
 
 namespace db {
 
@@ -9,5 +13,26 @@ namespace db {
 // nothing on success or on a warning-only vector. The message is the
 // client library's lines joined by CR LF, with a final "." removed.
 void check(const ISC_STATUS* status, const char* operation);
+
+// A status for calls of the object API, from the loaded library's master
+// interface; disposed of with the object. One for each call sequence on one
+// thread.
+class ObjectStatus {
+public:
+    ObjectStatus();
+    ~ObjectStatus();
+    ObjectStatus(const ObjectStatus&) = delete;
+    ObjectStatus& operator=(const ObjectStatus&) = delete;
+
+    // What the object API's calls take; cleared before each use by the
+    // wrapper itself.
+    Firebird::CheckStatusWrapper* get() { return &wrapper_; }
+    // Throws as check() above when the last call failed.
+    void check(const char* operation);
+
+private:
+    Firebird::IStatus* status_;
+    Firebird::CheckStatusWrapper wrapper_;
+};
 
 }  // namespace db

@@ -25,9 +25,9 @@ TIBDatabase::~TIBDatabase()
             query->unprepare();
         for (TIBTransaction* t : transactions_.members())
             t->rollBackOrForget();
-        forgetAttachment(handle_);
+        forgetAttachment(attachment_.handle);
         ISC_STATUS_ARRAY status{};
-        ClientLibrary::api().detach_database(status, &handle_);
+        detach(status);
     }
     for (TIBQuery* query : queries_.members())
         query->setDatabase(nullptr);
@@ -49,23 +49,21 @@ void TIBDatabase::open()
     if (!CharacterSet.empty() && !codePageRefusal(CharacterSet).empty())
         throw EIBClientError(codePageRefusal(CharacterSet));
     const std::string dpb = databaseParameterBlock(Params);
-    ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().attach_database(status, static_cast<short>(DatabaseName.size()),
-                                         DatabaseName.data(), &handle_,
-                                         static_cast<short>(dpb.size()), dpb.data());
-    check(status, "isc_attach_database");
+    attachment_ = attachDatabase(DatabaseName, dpb);
+    const isc_db_handle handle = attachment_.handle;
     try {
-        noteAttachment(handle_, readThroughServer(handle_), DatabaseName, dpb);
-        const DatabaseFacts facts = readDatabaseFacts(handle_);
+        noteAttachment(handle, readThroughServer(handle), DatabaseName, dpb);
+        const DatabaseFacts facts = readDatabaseFacts(handle);
         dbSQLDialect_ = facts.dialect;
-        bindTypesForClient(handle_, facts.odsMajor, SQLDialect);
-        defaultCharset_ = readDefaultCharacterSet(handle_, SQLDialect);
+        bindTypesForClient(handle, facts.odsMajor, SQLDialect);
+        defaultCharset_ = readDefaultCharacterSet(attachment_, SQLDialect);
         codePage_ = chooseCodePage(CharacterSet, defaultCharset_, SessionCodePage);
         codePageId_ = characterSetId(codePage_);
     } catch (const EDatabaseError&) {
-        forgetAttachment(handle_);
-        ClientLibrary::api().detach_database(status, &handle_);
-        handle_ = 0;
+        forgetAttachment(handle);
+        ISC_STATUS_ARRAY status{};
+        detach(status);
+        attachment_ = {};
         throw;
     }
     released_ = false;
@@ -81,9 +79,9 @@ void TIBDatabase::close()
         query->close();
         query->unprepare();
     }
-    const isc_db_handle attached = handle_;
+    const isc_db_handle attached = attachment_.handle;
     ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().detach_database(status, &handle_);
+    detach(status);
     check(status, "isc_detach_database");
     forgetAttachment(attached);
 }
@@ -95,10 +93,17 @@ void TIBDatabase::releaseConnection()
         t->forgetHandle();
     for (TIBQuery* query : queries_.members())
         query->unprepare();
-    forgetAttachment(handle_);
+    forgetAttachment(attachment_.handle);
     ISC_STATUS_ARRAY status{};
-    ClientLibrary::api().detach_database(status, &handle_);
-    handle_ = 0;
+    detach(status);
+    attachment_ = {};
+}
+
+void TIBDatabase::detach(ISC_STATUS* status)
+{
+    ClientLibrary::api().detach_database(status, &attachment_.handle);
+    if (attachment_.handle == 0)
+        attachment_.object = nullptr;
 }
 
 void TIBDatabase::attachTransaction(TIBTransaction* t) { transactions_.add(t); }

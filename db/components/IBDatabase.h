@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include "db/base/Registry.h"
+#include "db/client/Attachment.h"
 #include "db/encoding/Charset.h"
 
 namespace db {
@@ -49,7 +50,7 @@ public:
     // (falling back to a silent rollback), closes open queries, detaches.
     // A failing detach throws and leaves the database connected.
     void close();
-    bool connected() const { return handle_ != 0; }
+    bool connected() const { return attachment_.handle != 0; }
     // For a connection that is gone, or whose transaction can be neither
     // committed nor rolled back: forgets the transactions, closes the
     // queries and detaches, ignoring any failure, so that the client library
@@ -71,7 +72,9 @@ public:
 
     // The attachment's handle, 0 while not connected. A copy: only open,
     // close and the release of a lost connection change it.
-    isc_db_handle handle() const { return handle_; }
+    isc_db_handle handle() const { return attachment_.handle; }
+    // The same attachment with its object-API interface, for statements.
+    const Attachment& attachment() const { return attachment_; }
 
     // Registration of the components that hang off this connection, so that
     // close() can end them. Called by their constructors and destructors.
@@ -81,7 +84,11 @@ public:
     void detachQuery(TIBQuery* q);
 
 private:
-    isc_db_handle handle_ = 0;
+    // Detaches by the handle, which ends the interface with it; the handle
+    // is 0 afterwards unless the detach failed.
+    void detach(ISC_STATUS* status);
+
+    Attachment attachment_;
     bool released_ = false;
     int dbSQLDialect_ = 1;
     std::string defaultCharset_ = "NONE";

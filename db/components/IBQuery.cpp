@@ -188,8 +188,9 @@ void TIBQuery::prepareAndExecute()
     if (bytes.size() > kLongestStatement)
         refuseTooLong();
     unprepare();
-    Statement& statement = impl_->statement.emplace(database_->handle(), database_->SQLDialect);
-    statement.prepare(transaction_->handle(), bytes);
+    Statement& statement =
+        impl_->statement.emplace(database_->attachment(), database_->SQLDialect);
+    statement.prepare(transaction_->object(), bytes);
     const int type = statement.statementType();
     if (type == isc_info_sql_stmt_get_segment || type == isc_info_sql_stmt_put_segment
         || type == isc_info_sql_stmt_start_trans)
@@ -210,7 +211,7 @@ void TIBQuery::prepareAndExecute()
 
 void TIBQuery::defineFields()
 {
-    const std::vector<ColumnDescription> columns = impl_->statement->describeColumns();
+    const std::vector<ColumnDescription>& columns = impl_->statement->columns();
     std::vector<int> varIndex;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::optional<TField> field = describeField(columns[i]);
@@ -342,7 +343,7 @@ std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budg
             allFetched_ = true;
             break;
         }
-        impl_->codec.appendRow(statement.output(), rows);
+        impl_->codec.appendRow(statement.row(), rows);
     }
     return std::nullopt;
 }

@@ -39,13 +39,14 @@ void TIBTransaction::startTransaction()
         throw EIBClientError("Transaction is active");
     if (database_ == nullptr || !database_->connected())
         throw EIBClientError("Cannot perform operation -- DB is not open");
-    db::startTransaction(&handle_, database_->handle(), parameterBlock());
+    object_ = db::startTransaction(&handle_, database_->attachment().object, parameterBlock());
     commitFailed_ = false;
 }
 
 void TIBTransaction::execute(Statement& statement, bool singleton)
 {
-    statement.execute(&handle_, singleton);
+    if (statement.execute(object_, singleton) == nullptr)
+        forgetHandle();
 }
 
 void TIBTransaction::commit()
@@ -59,6 +60,7 @@ void TIBTransaction::commit()
         commitFailed_ = handle_ != 0;
         throw;
     }
+    object_ = nullptr;
     commitFailed_ = false;
 }
 
@@ -68,6 +70,7 @@ void TIBTransaction::rollback()
         throw EIBClientError("Transaction is not active");
     closeQueries();
     rollbackTransaction(&handle_);
+    object_ = nullptr;
 }
 
 void TIBTransaction::endByForce()

@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include <firebird/Interface.h>
+
 #include "db/base/Registry.h"
 
 namespace db {
@@ -48,6 +50,9 @@ public:
     // The server transaction's handle, 0 while none is live. A copy: only
     // this class changes it.
     isc_tr_handle handle() const { return handle_; }
+    // The same transaction as the object API knows it, for statements; null
+    // while none is live. It lives as long as the handle.
+    Firebird::ITransaction* object() const { return object_; }
     // Executes a prepared statement in this transaction (see
     // Statement::execute). A COMMIT or ROLLBACK statement ends the
     // transaction, and inTransaction() follows.
@@ -70,11 +75,16 @@ private:
     void rollBackOrForget();
     // Forgets the server handle, for a connection that is gone: the server
     // has ended the transaction itself.
-    void forgetHandle() { handle_ = 0; }
+    void forgetHandle()
+    {
+        handle_ = 0;
+        object_ = nullptr;
+    }
     void closeQueries();
 
     TIBDatabase* database_ = nullptr;
     isc_tr_handle handle_ = 0;
+    Firebird::ITransaction* object_ = nullptr;
     bool commitFailed_ = false;
     Registry<TIBQuery> queries_;
 };

@@ -1,6 +1,7 @@
 #include "db/rows/RowCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/client/ColumnDescription.h"
 #include "db/encoding/Charset.h"
@@ -11,7 +12,6 @@ namespace db {
 
 struct RowCodec::Column {
     const Converter* converter;
-    int var;
     ColumnDescription description;
 };
 
@@ -43,7 +43,7 @@ RowCodec::RowCodec(const std::vector<ColumnDescription>& columns, const std::vec
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Converter* converter = fields[i].sqlType().converter;
         columns_.push_back(
-            Column{converter, varIndex[i], columns[static_cast<std::size_t>(varIndex[i])]});
+            Column{converter, columns[static_cast<std::size_t>(varIndex[i])]});
         ColumnDescription& description = columns_.back().description;
         description.textCharsetId = textCharacterSet(description.charsetId, codePageId);
         maximum += packedMaximum(*converter, columns_.back().description);
@@ -51,7 +51,7 @@ RowCodec::RowCodec(const std::vector<ColumnDescription>& columns, const std::vec
     scratch_.resize(maximum);
 }
 
-void RowCodec::appendRow(const Sqlda& output, RowCache& cache)
+void RowCodec::appendRow(const std::byte* message, RowCache& cache)
 {
     // With every column an array there is nothing to pack, and scratch_ has
     // no storage at all: the standard algorithms take a null pointer with a
@@ -60,12 +60,14 @@ void RowCodec::appendRow(const Sqlda& output, RowCache& cache)
     std::fill_n(row, bitmapBytes_, std::byte{0});
     std::byte* out = row + bitmapBytes_;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const XSQLVAR& var = output.var(columns_[i].var);
-        if ((var.sqltype & 1) != 0 && *var.sqlind < 0)
+        const ColumnDescription& column = columns_[i].description;
+        short null = 0;
+        if (column.nullable)
+            std::memcpy(&null, message + column.nullOffset, sizeof null);
+        if (null != 0)
             row[i >> 3] |= static_cast<std::byte>(1U << (i & 7));
         else
-            out = columns_[i].converter->pack(columns_[i].description,
-                                              reinterpret_cast<const std::byte*>(var.sqldata), out);
+            out = columns_[i].converter->pack(column, message + column.offset, out);
     }
     const auto size = static_cast<std::size_t>(out - row);
     std::copy_n(row, size, cache.appendRow(size));

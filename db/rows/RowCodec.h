@@ -14,7 +14,6 @@
 
 #include "db/base/FieldValue.h"
 #include "db/client/ColumnDescription.h"
-#include "db/client/Sqlda.h"
 #include "db/rows/Field.h"
 
 namespace db {
@@ -26,7 +25,7 @@ public:
     struct Column;
 
     RowCodec();
-    // fields[i] shows output variable varIndex[i], described by
+    // fields[i] shows result column varIndex[i], described by
     // columns[varIndex[i]] (array columns have no field); text of character
     // set NONE is read in codePageId.
     RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
@@ -35,8 +34,9 @@ public:
     RowCodec(RowCodec&&) noexcept;
     RowCodec& operator=(RowCodec&&) noexcept;
 
-    // Appends the row now in output's buffers to cache.
-    void appendRow(const Sqlda& output, RowCache& cache);
+    // Appends the row in message, a result message laid out as the columns
+    // say, to cache.
+    void appendRow(const std::byte* message, RowCache& cache);
     // The value of field column in a packed row.
     FieldValue value(std::span<const std::byte> row, int column) const;
 

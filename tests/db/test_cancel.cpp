@@ -209,12 +209,12 @@ TEST_P(Cancel, NoCancelIsLeftPendingForTheNextCall)
     const int statements = onServer ? 300 : 800;
     db::setCancelSettleForTesting(settle);
     constexpr long kCalibrationSteps = 300000;
-    db::Statement calibration(c_.database.handle(), 1);
-    calibration.prepare(c_.transaction.handle(), countingLoop(kCalibrationSteps));
-    isc_tr_handle transaction = c_.transaction.handle();
-    calibration.execute(&transaction, false);  // the first run warms the engine up
+    db::Statement calibration(c_.database.attachment(), 1);
+    Firebird::ITransaction* const transaction = c_.transaction.object();
+    calibration.prepare(transaction, countingLoop(kCalibrationSteps));
+    calibration.execute(transaction, false);  // the first run warms the engine up
     const auto calibrationStart = Clock::now();
-    calibration.execute(&transaction, false);
+    calibration.execute(transaction, false);
     const double stepSeconds =
         std::chrono::duration<double>(Clock::now() - calibrationStart).count() / kCalibrationSteps;
 
@@ -227,8 +227,8 @@ TEST_P(Cancel, NoCancelIsLeftPendingForTheNextCall)
     for (int i = 0; i < statements || (cancelled <= 50 && i < 4 * statements); ++i) {
         const auto length = shortest + std::chrono::microseconds(random() % spread.count());
         const auto delay = std::chrono::microseconds(random() % (shortest + spread).count());
-        db::Statement statement(c_.database.handle(), 1);
-        statement.prepare(c_.transaction.handle(),
+        db::Statement statement(c_.database.attachment(), 1);
+        statement.prepare(transaction,
                           countingLoop(static_cast<long>(
                               std::chrono::duration<double>(length).count() / stepSeconds)));
         std::atomic<bool> ended{false};
@@ -249,7 +249,7 @@ TEST_P(Cancel, NoCancelIsLeftPendingForTheNextCall)
             }
         });
         try {
-            statement.execute(&transaction, false);
+            statement.execute(transaction, false);
         } catch (const db::EIBInterBaseError& e) {
             if (e.ibErrorCode() == isc_cancelled)
                 ++cancelled;
