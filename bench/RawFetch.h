@@ -18,7 +18,7 @@ struct RawFetchResult {
 
 // The dialect both raw loops prepare in: the benchmark databases' own, which
 // the measured layer takes from the database.
-inline constexpr unsigned short kRawDialect = 3;
+inline constexpr unsigned short kRawDialect = 1;
 
 // Stays attached between fetches, as the measured layer does, so that
 // neither side pays for an attach or a cold page cache the other does not.

@@ -7,6 +7,7 @@
 #include "db/base/Errors.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/InfoReply.h"
+#include "db/client/RunningStatement.h"
 #include "db/client/StartTransaction.h"
 #include "db/client/Statement.h"
 #include "db/client/StatusVector.h"
@@ -106,7 +107,8 @@ std::string readDefaultCharacterSet(const Attachment& database, int dialect)
         Statement statement(database, dialect);
         statement.prepare(transaction.object(), "select rdb$character_set_name from rdb$database");
         statement.execute(transaction.object(), false);
-        if (statement.fetch())
+        RunningStatement fetching(ClientLibrary::api(), database.handle);
+        if (statement.fetch(fetching))
             name = trimmed(columnText(statement.row(), statement.columns().front()));
     }
     transaction.commit();

@@ -119,20 +119,35 @@ RunningStatement::~RunningStatement()
         cancelPending(api_, attachment_);
 }
 
+// Only the marking thread counts its calls, so a store does: a locked
+// increment per row cost a tenth of what the layer spends on a row.
+void RunningStatement::countCall() noexcept
+{
+    calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void RunningStatement::beginCall()
+{
+    if (refused.load(std::memory_order_relaxed))
+        refuse();
+    countCall();
+}
+
+void RunningStatement::endCall() noexcept { countCall(); }
+
 StatementCall::StatementCall(const ClientApi& api, isc_db_handle attachment)
 {
     RunningStatement* mark = threadMark;
     if (mark != nullptr && mark->attachment_ == attachment) {
-        if (refused.load(std::memory_order_relaxed))
-            refuse();
+        mark->beginCall();
         mark_ = mark;
     } else {
-        mark_ = &own_.emplace(api, attachment);
+        mark_ = &own_.emplace(api, attachment);  // refuses as beginCall does
+        mark_->countCall();
     }
-    mark_->calls_.fetch_add(1, std::memory_order_release);
 }
 
-StatementCall::~StatementCall() { mark_->calls_.fetch_add(1, std::memory_order_release); }
+StatementCall::~StatementCall() { mark_->endCall(); }
 
 // The canceller's view of a mark's call: whether one is in the library, and
 // since when at the latest.

@@ -69,11 +69,19 @@ public:
     RunningStatement(const RunningStatement&) = delete;
     RunningStatement& operator=(const RunningStatement&) = delete;
 
+    // Around one call of the block into the library, on the marking thread:
+    // what StatementCall does, without looking the mark up. beginCall throws
+    // as the constructor does while statements are cancelled, so that a
+    // cancel stops a block of fetches between two rows.
+    void beginCall();
+    void endCall() noexcept;
+
 private:
     friend bool cancelStatements();
     friend CancelOutcome awaitCancelled(std::chrono::milliseconds grace);
     friend class StatementCall;
     bool callSettled(std::chrono::steady_clock::time_point now);
+    void countCall() noexcept;
     const ClientApi& api_;
     isc_db_handle attachment_;
     pid_t thread_;

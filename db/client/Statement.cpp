@@ -117,10 +117,11 @@ Firebird::ITransaction* Statement::execute(Firebird::ITransaction* transaction, 
     return after;
 }
 
-bool Statement::fetch()
+bool Statement::fetch(RunningStatement& block)
 {
-    const StatementCall call(api_, attachmentHandle_);
+    block.beginCall();
     const int result = cursor_->fetchNext(fetchStatus_.get(), output_.data());
+    block.endCall();
     if (result == Firebird::IStatus::RESULT_NO_DATA)
         return false;
     fetchStatus_.check("IResultSet::fetchNext");

@@ -17,6 +17,7 @@
 namespace db {
 
 struct ClientApi;
+class RunningStatement;
 
 class Statement {
 public:
@@ -44,15 +45,15 @@ public:
     // row lands in row() (EXECUTE PROCEDURE, ... RETURNING); otherwise a
     // select's cursor is opened.
     //
-    // execute and fetch run as a StatementCall, on the caller's
-    // RunningStatement when it holds one (a block of fetches): another
-    // thread may cancel them (they fail with "operation was cancelled"), and
-    // while statements are cancelled they are refused without reaching the
-    // library.
+    // execute runs as a StatementCall, on the caller's RunningStatement
+    // when it holds one: another thread may cancel it (it fails with
+    // "operation was cancelled"), and while statements are cancelled it is
+    // refused without reaching the library.
     Firebird::ITransaction* execute(Firebird::ITransaction* transaction, bool singleton);
-    // Fetches the cursor's next row into row(); false at the end of the
-    // result.
-    bool fetch();
+    // Fetches the cursor's next row into row() as a call of block, the
+    // caller's mark for a block of fetches, cancelled and refused as execute
+    // is; false at the end of the result.
+    bool fetch(RunningStatement& block);
     // Closes an open cursor so that the statement can run again.
     void closeCursor();
 

@@ -333,13 +333,13 @@ std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budg
 {
     RowCache& rows = *impl_->rows;
     Statement& statement = *impl_->statement;
-    const RunningStatement running(ClientLibrary::api(), database_->handle());
+    RunningStatement running(ClientLibrary::api(), database_->handle());
     for (int i = 0; i < count; ++i) {
         const auto held = static_cast<std::uint64_t>(rows.rowCount());
         if (held > 0 && rows.bytesHeld() + held * bytesPerRowElsewhere > budget.bytes)
             return refusalText(budget, "they have reached the ");
         ++serverFetches_;
-        if (!statement.fetch()) {
+        if (!statement.fetch(running)) {
             allFetched_ = true;
             break;
         }

@@ -44,35 +44,37 @@ std::byte* RowCache::appendRow(std::size_t size)
 {
     if (size > UINT32_MAX)
         throw std::length_error("RowCache: row too large");
-    const auto block = static_cast<std::size_t>(rowCount_ / rowsPerBlock_);
-    if (block == blocks_.size())
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(rowsPerBlock_));
-    roomForOneMore(segments_);
-
-    std::byte* at;
-    std::uint32_t end;
-    if (size >= kOwnRowSize) {
-        roomForOneMore(ownRows_);
-        ownRows_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        ownBytes_ += size + kAllocationOverhead;
-        at = ownRows_.back().get();
-        segments_.push_back({rowCount_, at, 0});
-        lastRowInPiece_ = false;
-        end = static_cast<std::uint32_t>(size);
-    } else {
-        at = placeInPiece(size);
-        end = static_cast<std::uint32_t>(lastPieceUsed_);
+    if (size < kOwnRowSize) {
+        std::byte* const at = reserveRow(size);
+        commitRow(size);
+        return at;
     }
-    blocks_[block][rowCount_ % rowsPerBlock_] = end;
+    roomForIndex();
+    roomForOneMore(ownRows_);
+    ownRows_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    ownBytes_ += size + kAllocationOverhead;
+    std::byte* const at = ownRows_.back().get();
+    segments_.push_back({rowCount_, at, 0});
+    lastRowInPiece_ = false;
+    blocks_[static_cast<std::size_t>(rowCount_ / rowsPerBlock_)][rowCount_ % rowsPerBlock_] =
+        static_cast<std::uint32_t>(size);
     ++rowCount_;
     return at;
 }
 
-// A new piece where the last one has no room for the row; a new segment
-// where the row does not follow the last one in the same piece.
-std::byte* RowCache::placeInPiece(std::size_t size)
+// The index block of the next row, and room for the segment it may start.
+void RowCache::roomForIndex()
 {
-    if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < size) {
+    if (static_cast<std::size_t>(rowCount_ / rowsPerBlock_) == blocks_.size())
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(rowsPerBlock_));
+    roomForOneMore(segments_);
+}
+
+// A new piece where the last one has no room for the row.
+std::byte* RowCache::reserveRow(std::size_t most)
+{
+    roomForIndex();
+    if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < most) {
         const std::size_t pieceSize = nextPieceBytes();
         roomForOneMore(pieces_);
         pieces_.emplace_back(pieceSize);
@@ -82,13 +84,21 @@ std::byte* RowCache::placeInPiece(std::size_t size)
         lastPieceUsed_ = 0;
         lastRowInPiece_ = false;
     }
-    std::byte* const base = pieces_.back().data();
+    return pieces_.back().data() + lastPieceUsed_;
+}
+
+// A new segment where the row does not follow the last one in the same
+// piece; reserveRow made room for it.
+void RowCache::commitRow(std::size_t size) noexcept
+{
     if (!lastRowInPiece_)
-        segments_.push_back({rowCount_, base, static_cast<std::uint32_t>(lastPieceUsed_)});
+        segments_.push_back(
+            {rowCount_, pieces_.back().data(), static_cast<std::uint32_t>(lastPieceUsed_)});
     lastRowInPiece_ = true;
-    std::byte* const at = base + lastPieceUsed_;
     lastPieceUsed_ += size;
-    return at;
+    blocks_[static_cast<std::size_t>(rowCount_ / rowsPerBlock_)][rowCount_ % rowsPerBlock_] =
+        static_cast<std::uint32_t>(lastPieceUsed_);
+    ++rowCount_;
 }
 
 std::uint32_t RowCache::endOf(int index) const

@@ -20,8 +20,8 @@ public:
     // follows its rows closely; then of kLargestPieceSize, so that a large
     // result is filled a huge page at a time. A row of kOwnRowSize or more
     // gets an allocation of its own.
-    static constexpr std::size_t kChunkSize = 64 * 1024;
-    static constexpr std::size_t kSmallPiecesBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kChunkSize = RowCachePiece::kSmallPieceSize;
+    static constexpr std::size_t kSmallPiecesBytes = RowCachePiece::kSmallSpareBytes;
     static constexpr std::size_t kLargestPieceSize = RowCachePiece::kHugePageSize;
     static constexpr std::size_t kOwnRowSize = 64 * 1024;
 
@@ -34,6 +34,13 @@ public:
     // The pointer stays valid until clear(). A failed allocation leaves the
     // rows as they were.
     std::byte* appendRow(std::size_t size);
+    // The same in two steps, for a row whose size is known only once it is
+    // written: room for at most most bytes (less than kOwnRowSize), where a
+    // row may be written, then the row's real size, which records it.
+    // Nothing is recorded by reserveRow; a failed allocation there leaves the
+    // rows as they were.
+    std::byte* reserveRow(std::size_t most);
+    void commitRow(std::size_t size) noexcept;
     std::span<const std::byte> row(int index) const;
     int rowCount() const { return rowCount_; }
     int rowsPerBlock() const { return rowsPerBlock_; }
@@ -57,7 +64,7 @@ private:
     };
 
     std::uint32_t endOf(int index) const;
-    std::byte* placeInPiece(std::size_t size);
+    void roomForIndex();
 
     int rowsPerBlock_;
     int rowCount_ = 0;

@@ -37,13 +37,13 @@ std::byte* mappedOnHugePage()
     return piece;
 }
 
-// Largest pieces given back by one result, kept for the next: running a
-// statement again would otherwise fault in and zero every page once more.
-// Bounded, so that a closed result leaves little behind.
+// Pieces of one size given back by one result, kept for the next: running
+// a statement again would otherwise map, fault in and zero every page once
+// more. Bounded, so that a closed result leaves little behind.
 class SparePieces {
 public:
     // Room for every piece kept, so that keep() takes no memory.
-    SparePieces() { pieces_.reserve(kMost); }
+    explicit SparePieces(std::size_t most) : most_(most) { pieces_.reserve(most); }
 
     std::byte* take()
     {
@@ -58,42 +58,50 @@ public:
     bool keep(std::byte* piece)
     {
         const std::lock_guard lock(mutex_);
-        if (pieces_.size() == kMost)
+        if (pieces_.size() == most_)
             return false;
         pieces_.push_back(piece);
         return true;
     }
 
 private:
-    static constexpr std::size_t kMost = RowCachePiece::kSpareBytes / RowCachePiece::kHugePageSize;
+    const std::size_t most_;
     std::mutex mutex_;
     std::vector<std::byte*> pieces_;
 };
 
-// Never destroyed: a cache that outlives static destruction still gives its
-// pieces back.
-SparePieces& spares()
+// The spares of size, null for a size that is not kept. Never destroyed:
+// a cache that outlives static destruction still gives its pieces back.
+SparePieces* spares(std::size_t size)
 {
-    static SparePieces* const instance = new SparePieces;
-    return *instance;
+    static SparePieces* const huge =
+        new SparePieces(RowCachePiece::kSpareBytes / RowCachePiece::kHugePageSize);
+    static SparePieces* const small =
+        new SparePieces(RowCachePiece::kSmallSpareBytes / RowCachePiece::kSmallPieceSize);
+    if (size == RowCachePiece::kHugePageSize)
+        return huge;
+    return size == RowCachePiece::kSmallPieceSize ? small : nullptr;
 }
 
-std::byte* hugePiece()
+std::byte* newPiece(std::size_t size)
 {
-    if (std::byte* const piece = spares().take())
-        return piece;
-    return mappedOnHugePage();
+    if (SparePieces* const kept = spares(size))
+        if (std::byte* const piece = kept->take())
+            return piece;
+    return size == RowCachePiece::kHugePageSize ? mappedOnHugePage() : mapped(size);
 }
 
 }  // namespace
 
 RowCachePiece::RowCachePiece(std::size_t size)
-    : data_(size == kHugePageSize ? hugePiece() : mapped(size)), size_(size)
+    : data_(newPiece(size)), size_(size)
 {}
 
 RowCachePiece::~RowCachePiece()
 {
-    if (data_ == nullptr || (size_ == kHugePageSize && spares().keep(data_)))
+    if (data_ == nullptr)
+        return;
+    if (SparePieces* const kept = spares(size_); kept != nullptr && kept->keep(data_))
         return;
     ::munmap(data_, size_);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// A piece of memory for the row cache. A piece of kHugePageSize is mapped
-// straight from the system on a huge-page boundary and offered to the
-// kernel's transparent huge pages, so that filling it costs one page fault
-// instead of 512; up to kSpareBytes of them are kept when freed and taken
-// again by the next pieces of that size, which then cost no fault at all.
-// A piece of any other size comes from the heap.
+// A piece of memory for the row cache, mapped straight from the system. A
+// piece of kHugePageSize is mapped on a huge-page boundary and offered to
+// the kernel's transparent huge pages, so that filling it costs one page
+// fault instead of 512. Up to kSpareBytes of those and kSmallSpareBytes of
+// pieces of kSmallPieceSize are kept when freed and taken again by the next
+// pieces of their size, which then cost no mapping and no fault at all.
 
 #include <cstddef>
 
@@ -14,6 +14,8 @@ class RowCachePiece {
 public:
     static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
     static constexpr std::size_t kSpareBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kSmallPieceSize = 64 * 1024;
+    static constexpr std::size_t kSmallSpareBytes = std::size_t{8} << 20;
 
     // Throws std::bad_alloc when the system has no memory for it. A piece
     // holds what its memory last held, not zeros.

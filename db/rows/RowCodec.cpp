@@ -37,26 +37,36 @@ RowCodec& RowCodec::operator=(RowCodec&&) noexcept = default;
 
 RowCodec::RowCodec(const std::vector<ColumnDescription>& columns, const std::vector<TField>& fields,
                    const std::vector<int>& varIndex, int codePageId)
-    : bitmapBytes_((fields.size() + 7) / 8)
+    : bitmapBytes_((fields.size() + 7) / 8), maximum_(bitmapBytes_)
 {
-    std::size_t maximum = bitmapBytes_;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Converter* converter = fields[i].sqlType().converter;
-        columns_.push_back(
-            Column{converter, columns[static_cast<std::size_t>(varIndex[i])]});
+        columns_.push_back(Column{converter, columns[static_cast<std::size_t>(varIndex[i])]});
         ColumnDescription& description = columns_.back().description;
         description.textCharsetId = textCharacterSet(description.charsetId, codePageId);
-        maximum += packedMaximum(*converter, columns_.back().description);
+        maximum_ += packedMaximum(*converter, description);
     }
-    scratch_.resize(maximum);
+    // A row is packed where the cache keeps it when the widest it can be
+    // is small beside a piece: the cache starts a new piece where the
+    // widest would not fit, and leaves at most that much unused at a
+    // piece's end. A wider row is packed aside and copied.
+    if (maximum_ > RowCache::kChunkSize / 16)
+        scratch_.resize(maximum_);
 }
 
 void RowCodec::appendRow(const std::byte* message, RowCache& cache)
 {
-    // With every column an array there is nothing to pack, and scratch_ has
-    // no storage at all: the standard algorithms take a null pointer with a
-    // count of 0, memset and memcpy do not.
-    std::byte* const row = scratch_.data();
+    if (scratch_.empty()) {
+        std::byte* const row = cache.reserveRow(maximum_);
+        cache.commitRow(pack(message, row));
+        return;
+    }
+    const std::size_t size = pack(message, scratch_.data());
+    std::copy_n(scratch_.data(), size, cache.appendRow(size));
+}
+
+std::size_t RowCodec::pack(const std::byte* message, std::byte* row) const
+{
     std::fill_n(row, bitmapBytes_, std::byte{0});
     std::byte* out = row + bitmapBytes_;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -69,8 +79,7 @@ void RowCodec::appendRow(const std::byte* message, RowCache& cache)
         else
             out = columns_[i].converter->pack(column, message + column.offset, out);
     }
-    const auto size = static_cast<std::size_t>(out - row);
-    std::copy_n(row, size, cache.appendRow(size));
+    return static_cast<std::size_t>(out - row);
 }
 
 FieldValue RowCodec::value(std::span<const std::byte> row, int column) const

@@ -41,9 +41,13 @@ public:
     FieldValue value(std::span<const std::byte> row, int column) const;
 
 private:
+    // Packs the row in message at row; returns its size.
+    std::size_t pack(const std::byte* message, std::byte* row) const;
+
     std::vector<Column> columns_;
     std::size_t bitmapBytes_ = 0;
-    std::vector<std::byte> scratch_;
+    std::size_t maximum_ = 0;  // the most bytes a packed row can take
+    std::vector<std::byte> scratch_;  // for rows too wide to pack in place
 };
 
 }  // namespace db
