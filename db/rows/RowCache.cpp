@@ -59,15 +59,20 @@ std::byte* RowCache::appendRow(std::size_t size)
     blocks_[static_cast<std::size_t>(rowCount_ / rowsPerBlock_)][rowCount_ % rowsPerBlock_] =
         static_cast<std::uint32_t>(size);
     ++rowCount_;
+    recountBytesHeld();
     return at;
 }
 
 // The index block of the next row, and room for the segment it may start.
 void RowCache::roomForIndex()
 {
-    if (static_cast<std::size_t>(rowCount_ / rowsPerBlock_) == blocks_.size())
+    const std::size_t segmentRoom = segments_.capacity();
+    const bool newBlock = static_cast<std::size_t>(rowCount_ / rowsPerBlock_) == blocks_.size();
+    if (newBlock)
         blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(rowsPerBlock_));
     roomForOneMore(segments_);
+    if (newBlock || segments_.capacity() != segmentRoom)
+        recountBytesHeld();
 }
 
 // A new piece where the last one has no room for the row.
@@ -77,12 +82,14 @@ std::byte* RowCache::reserveRow(std::size_t most)
     if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < most) {
         const std::size_t pieceSize = nextPieceBytes();
         roomForOneMore(pieces_);
+        recountBytesHeld();  // the list's room stays, should the piece fail
         pieces_.emplace_back(pieceSize);
         pieceBytes_ += pieceSize;
         if (pieceSize != kLargestPieceSize)
             pieceOverhead_ += kAllocationOverhead;
         lastPieceUsed_ = 0;
         lastRowInPiece_ = false;
+        recountBytesHeld();
     }
     return pieces_.back().data() + lastPieceUsed_;
 }
@@ -128,6 +135,7 @@ void RowCache::clear()
     lastPieceUsed_ = 0;
     lastRowInPiece_ = false;
     ownBytes_ = 0;
+    bytesHeld_ = 0;
 }
 
 std::size_t RowCache::nextPieceBytes() const
@@ -135,12 +143,12 @@ std::size_t RowCache::nextPieceBytes() const
     return pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
 }
 
-std::size_t RowCache::bytesHeld() const
+void RowCache::recountBytesHeld()
 {
     const std::size_t indexBlock = rowsPerBlock_ * sizeof(std::uint32_t) + kAllocationOverhead;
-    return vectorBytes(blocks_) + blocks_.size() * indexBlock + vectorBytes(segments_)
-           + vectorBytes(pieces_) + pieceBytes_ + pieceOverhead_ + vectorBytes(ownRows_)
-           + ownBytes_;
+    bytesHeld_ = vectorBytes(blocks_) + blocks_.size() * indexBlock + vectorBytes(segments_)
+                 + vectorBytes(pieces_) + pieceBytes_ + pieceOverhead_ + vectorBytes(ownRows_)
+                 + ownBytes_;
 }
 
 }  // namespace db

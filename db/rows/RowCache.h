@@ -46,9 +46,9 @@ public:
     int rowsPerBlock() const { return rowsPerBlock_; }
     void clear();
 
-    // Bytes of memory held for rows, including bookkeeping and slack. Takes
-    // constant time: the fetch loop asks after every row.
-    std::size_t bytesHeld() const;
+    // Bytes of memory held for rows, including bookkeeping and slack. Kept
+    // up to date as memory is taken: the fetch loop asks after every row.
+    std::size_t bytesHeld() const { return bytesHeld_; }
 
     // What the next rows may take beyond their own bytes: the piece that
     // they may have to start.
@@ -65,6 +65,7 @@ private:
 
     std::uint32_t endOf(int index) const;
     void roomForIndex();
+    void recountBytesHeld();
 
     int rowsPerBlock_;
     int rowCount_ = 0;
@@ -80,6 +81,7 @@ private:
     bool lastRowInPiece_ = false;
     std::vector<std::unique_ptr<std::byte[]>> ownRows_;
     std::size_t ownBytes_ = 0;
+    std::size_t bytesHeld_ = 0;
 };
 
 }  // namespace db
