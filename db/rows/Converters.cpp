@@ -29,7 +29,11 @@ std::byte* putText(std::byte* out, const std::byte* data, std::size_t size)
 
 std::byte* packChar(const ColumnDescription& column, const std::byte* data, std::byte* out)
 {
+    // Eight blanks at a time first: most of a CHAR column is often blanks.
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
     auto size = static_cast<std::size_t>(column.length);
+    while (size >= 8 && load<std::uint64_t>(data + size - 8) == kEightBlanks)
+        size -= 8;
     while (size > 0 && data[size - 1] == std::byte{' '})
         --size;
     return putText(out, data, size);
