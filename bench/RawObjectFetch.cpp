@@ -32,7 +32,8 @@ RawObjectConnection::RawObjectConnection(const std::string& database, const std:
         db::databaseParameterBlock({"user_name=" + user, "password=" + password});
     db::ObjectStatus status;
     CheckStatusWrapper* const s = status.get();
-    Firebird::IProvider* provider = db::ClientLibrary::api().get_master_interface()->getDispatcher();
+    Firebird::IProvider* provider =
+        db::ClientLibrary::api().get_master_interface()->getDispatcher();
     attachment_ = provider->attachDatabase(s, database.c_str(), static_cast<unsigned>(dpb.size()),
                                            reinterpret_cast<const unsigned char*>(dpb.data()));
     provider->release();

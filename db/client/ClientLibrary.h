@@ -53,7 +53,6 @@ public:
     // Test hook: the name to load instead of kClientLibraryName. Only has an
     // effect before the first api() call.
     static void overrideNameForTesting(std::string name);
-
 };
 
 }  // namespace db

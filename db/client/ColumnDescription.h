@@ -21,7 +21,7 @@ struct ColumnDescription {
     // code page (set when the row codec is made).
     int textCharsetId = 0;
     bool nullable = false;
-    std::string name, alias, relation;  // whole, as the server names them
+    std::string name, alias, relation;    // whole, as the server names them
     unsigned offset = 0, nullOffset = 0;  // of the value and its NULL indicator
 
     // What the column is called: its alias, else its name.

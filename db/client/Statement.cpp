@@ -28,8 +28,7 @@ std::vector<std::byte> messageBuffer(ObjectStatus& status, Firebird::IMessageMet
 Statement::Statement(const Attachment& attachment, int dialect)
     : api_(ClientLibrary::api()), attachmentHandle_(attachment.handle),
       attachment_(attachment.object), dialect_(static_cast<unsigned>(dialect))
-{
-}
+{}
 
 Statement::~Statement()
 {
@@ -60,8 +59,8 @@ void Statement::prepare(Firebird::ITransaction* transaction, const std::string& 
             + "); remove it: the server would run only the text before it");
     ObjectStatus status;
     // One round trip brings the kind and both descriptions with the prepare.
-    statement_ = attachment_->prepare(status.get(), transaction,
-                                      static_cast<unsigned>(text.size()), text.c_str(), dialect_,
+    statement_ = attachment_->prepare(status.get(), transaction, static_cast<unsigned>(text.size()),
+                                      text.c_str(), dialect_,
                                       Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     status.check("IAttachment::prepare");
     type_ = statement_->getType(status.get());
@@ -109,10 +108,9 @@ Firebird::ITransaction* Statement::execute(Firebird::ITransaction* transaction, 
         status.check("IStatement::openCursor");
         return transaction;
     }
-    Firebird::ITransaction* const after =
-        statement_->execute(status.get(), transaction, inputMetadata_.get(), in,
-                            singleton ? outputMetadata_.get() : nullptr,
-                            singleton ? output_.data() : nullptr);
+    Firebird::ITransaction* const after = statement_->execute(
+        status.get(), transaction, inputMetadata_.get(), in,
+        singleton ? outputMetadata_.get() : nullptr, singleton ? output_.data() : nullptr);
     status.check("IStatement::execute");
     return after;
 }

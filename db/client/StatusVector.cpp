@@ -42,8 +42,7 @@ void check(const ISC_STATUS* status, const char* operation)
 
 ObjectStatus::ObjectStatus()
     : status_(ClientLibrary::api().get_master_interface()->getStatus()), wrapper_(status_)
-{
-}
+{}
 
 ObjectStatus::~ObjectStatus() { status_->dispose(); }
 

@@ -188,8 +188,7 @@ void TIBQuery::prepareAndExecute()
     if (bytes.size() > kLongestStatement)
         refuseTooLong();
     unprepare();
-    Statement& statement =
-        impl_->statement.emplace(database_->attachment(), database_->SQLDialect);
+    Statement& statement = impl_->statement.emplace(database_->attachment(), database_->SQLDialect);
     statement.prepare(transaction_->object(), bytes);
     const int type = statement.statementType();
     if (type == isc_info_sql_stmt_get_segment || type == isc_info_sql_stmt_put_segment

@@ -93,9 +93,7 @@ std::byte* newPiece(std::size_t size)
 
 }  // namespace
 
-RowCachePiece::RowCachePiece(std::size_t size)
-    : data_(newPiece(size)), size_(size)
-{}
+RowCachePiece::RowCachePiece(std::size_t size) : data_(newPiece(size)), size_(size) {}
 
 RowCachePiece::~RowCachePiece()
 {

@@ -46,7 +46,7 @@ private:
 
     std::vector<Column> columns_;
     std::size_t bitmapBytes_ = 0;
-    std::size_t maximum_ = 0;  // the most bytes a packed row can take
+    std::size_t maximum_ = 0;         // the most bytes a packed row can take
     std::vector<std::byte> scratch_;  // for rows too wide to pack in place
 };
 
