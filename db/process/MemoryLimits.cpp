@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -29,20 +30,31 @@ std::optional<std::uint64_t> number(std::string_view text)
     return value;
 }
 
-// A small kernel file read whole into buf with one call, as a text; empty
+// An open kernel file read whole from its start into buf, as a text; empty
 // when it cannot be read. No stream and no allocation: the gauge reads
 // these before every block of rows.
 template <std::size_t N>
-std::string_view readSmall(const fs::path& file, std::array<char, N>& buf)
+std::string_view readWhole(int fd, std::array<char, N>& buf)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     std::size_t size = 0;
     for (ssize_t got = 1; got > 0 && size < buf.size(); size += static_cast<std::size_t>(got))
-        got = ::read(fd, buf.data() + size, buf.size() - size);
-    ::close(fd);
+        got = ::pread(fd, buf.data() + size, buf.size() - size, static_cast<off_t>(size));
     return {buf.data(), size};
+}
+
+int openForReading(const fs::path& file) { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }
+
+// A small kernel file opened, read and closed.
+template <std::size_t N>
+std::string_view readSmall(const fs::path& file, std::array<char, N>& buf)
+{
+    const int fd = openForReading(file);
+    const std::string_view text = readWhole(fd, buf);
+    if (fd >= 0)
+        ::close(fd);
+    return text;
 }
 
 // The number after "key" on the line that starts with it, blanks skipped.
@@ -193,7 +205,19 @@ std::uint64_t roomOf(const MemoryLimit& limit)
 
 }  // namespace
 
-MemoryGauge::MemoryGauge(fs::path proc) : proc_(std::move(proc))
+MemoryGauge::KernelFile::KernelFile(const fs::path& file) : fd_(openForReading(file)) {}
+
+MemoryGauge::KernelFile::~KernelFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+MemoryGauge::KernelFile::KernelFile(KernelFile&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+{}
+
+MemoryGauge::MemoryGauge(fs::path proc)
+    : proc_(std::move(proc)), statm_(proc_ / "self/statm"), meminfo_(proc_ / "meminfo")
 {
     const std::vector<std::string> rlimits = linesOf(proc_ / "self/limits");
     addressSpaceLimit_ = valueAfter(rlimits, "Max address space");  // "unlimited" is no number
@@ -205,7 +229,7 @@ MemoryLimits MemoryGauge::read() const
 {
     MemoryLimits limits;
     std::array<char, 256> statmBuf;
-    const std::string_view statm = readSmall(proc_ / "self/statm", statmBuf);
+    const std::string_view statm = readWhole(statm_.fd(), statmBuf);
     // size resident shared text lib data dt, in pages
     std::array<std::optional<std::uint64_t>, 6> pages;
     std::size_t at = 0;
@@ -228,7 +252,7 @@ MemoryLimits MemoryGauge::read() const
             limits.controlGroup = limit;
     }
     std::array<char, 8192> meminfo;
-    if (const auto kb = numberAfter(readSmall(proc_ / "meminfo", meminfo), "MemAvailable:"))
+    if (const auto kb = numberAfter(readWhole(meminfo_.fd(), meminfo), "MemAvailable:"))
         limits.available = *kb * 1024;
     return limits;
 }

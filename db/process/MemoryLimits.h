@@ -14,7 +14,8 @@ namespace db {
 // The limits that apply to this process, found once, and what of each is in
 // use, read again at every read(): the fetch reads it before every block of
 // rows, while other threads, the allocator and the window take memory too,
-// so a read costs only a few small files (about 25 microseconds here).
+// so a read costs only a few small files, those of the process and the
+// machine kept open (about 12 microseconds here).
 //
 // From proc (normally /proc): the soft RLIMIT_AS and RLIMIT_DATA
 // (self/limits) against the mapped and the private writable size
@@ -38,7 +39,22 @@ public:
     };
 
 private:
+    // Kept open: opening a file cost about as much as reading it.
+    class KernelFile {
+    public:
+        explicit KernelFile(const std::filesystem::path& file);
+        ~KernelFile();
+        KernelFile(KernelFile&& other) noexcept;
+        KernelFile& operator=(KernelFile&&) = delete;
+        int fd() const { return fd_; }
+
+    private:
+        int fd_;
+    };
+
     std::filesystem::path proc_;
+    KernelFile statm_;
+    KernelFile meminfo_;
     std::optional<std::uint64_t> addressSpaceLimit_;
     std::optional<std::uint64_t> dataSegmentLimit_;
     std::vector<Group> groups_;

@@ -56,9 +56,7 @@ std::byte* RowCache::appendRow(std::size_t size)
     std::byte* const at = ownRows_.back().get();
     segments_.push_back({rowCount_, at, 0});
     lastRowInPiece_ = false;
-    blocks_[static_cast<std::size_t>(rowCount_ / rowsPerBlock_)][rowCount_ % rowsPerBlock_] =
-        static_cast<std::uint32_t>(size);
-    ++rowCount_;
+    recordEnd(static_cast<std::uint32_t>(size));
     recountBytesHeld();
     return at;
 }
@@ -67,16 +65,19 @@ std::byte* RowCache::appendRow(std::size_t size)
 void RowCache::roomForIndex()
 {
     const std::size_t segmentRoom = segments_.capacity();
-    const bool newBlock = static_cast<std::size_t>(rowCount_ / rowsPerBlock_) == blocks_.size();
+    const auto block = static_cast<std::size_t>(rowCount_ / rowsPerBlock_);
+    const bool newBlock = block == blocks_.size();
     if (newBlock)
         blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(rowsPerBlock_));
+    blockEnds_ = blocks_[block].get();
+    rowInBlock_ = rowCount_ % rowsPerBlock_;
     roomForOneMore(segments_);
     if (newBlock || segments_.capacity() != segmentRoom)
         recountBytesHeld();
 }
 
 // A new piece where the last one has no room for the row.
-std::byte* RowCache::reserveRow(std::size_t most)
+std::byte* RowCache::reserveRowElsewhere(std::size_t most)
 {
     roomForIndex();
     if (pieces_.empty() || pieces_.back().size() - lastPieceUsed_ < most) {
@@ -94,18 +95,13 @@ std::byte* RowCache::reserveRow(std::size_t most)
     return pieces_.back().data() + lastPieceUsed_;
 }
 
-// A new segment where the row does not follow the last one in the same
-// piece; reserveRow made room for it.
-void RowCache::commitRow(std::size_t size) noexcept
+// Where the row does not follow the last one in the same piece;
+// reserveRow made room for the segment.
+void RowCache::startSegment() noexcept
 {
-    if (!lastRowInPiece_)
-        segments_.push_back(
-            {rowCount_, pieces_.back().data(), static_cast<std::uint32_t>(lastPieceUsed_)});
+    segments_.push_back(
+        {rowCount_, pieces_.back().data(), static_cast<std::uint32_t>(lastPieceUsed_)});
     lastRowInPiece_ = true;
-    lastPieceUsed_ += size;
-    blocks_[static_cast<std::size_t>(rowCount_ / rowsPerBlock_)][rowCount_ % rowsPerBlock_] =
-        static_cast<std::uint32_t>(lastPieceUsed_);
-    ++rowCount_;
 }
 
 std::uint32_t RowCache::endOf(int index) const
@@ -130,6 +126,8 @@ void RowCache::clear()
     std::vector<RowCachePiece>().swap(pieces_);
     std::vector<std::unique_ptr<std::byte[]>>().swap(ownRows_);
     rowCount_ = 0;
+    blockEnds_ = nullptr;
+    rowInBlock_ = 0;
     pieceBytes_ = 0;
     pieceOverhead_ = 0;
     lastPieceUsed_ = 0;

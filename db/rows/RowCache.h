@@ -39,8 +39,20 @@ public:
     // row may be written, then the row's real size, which records it.
     // Nothing is recorded by reserveRow; a failed allocation there leaves the
     // rows as they were.
-    std::byte* reserveRow(std::size_t most);
-    void commitRow(std::size_t size) noexcept;
+    std::byte* reserveRow(std::size_t most)
+    {
+        // Inside a block and a piece, the row needs nothing but room.
+        if (rowInBlock_ != 0 && lastRowInPiece_ && pieces_.back().size() - lastPieceUsed_ >= most)
+            return pieces_.back().data() + lastPieceUsed_;
+        return reserveRowElsewhere(most);
+    }
+    void commitRow(std::size_t size) noexcept
+    {
+        if (!lastRowInPiece_)
+            startSegment();
+        lastPieceUsed_ += size;
+        recordEnd(static_cast<std::uint32_t>(lastPieceUsed_));
+    }
     std::span<const std::byte> row(int index) const;
     int rowCount() const { return rowCount_; }
     int rowsPerBlock() const { return rowsPerBlock_; }
@@ -65,12 +77,25 @@ private:
 
     std::uint32_t endOf(int index) const;
     void roomForIndex();
+    std::byte* reserveRowElsewhere(std::size_t most);
+    void startSegment() noexcept;
+    void recordEnd(std::uint32_t end) noexcept
+    {
+        blockEnds_[rowInBlock_] = end;
+        if (++rowInBlock_ == rowsPerBlock_)
+            rowInBlock_ = 0;
+        ++rowCount_;
+    }
     void recountBytesHeld();
 
     int rowsPerBlock_;
     int rowCount_ = 0;
     // Per block, the end of each row, counted from its segment's base.
     std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+    // The next row's place in the index: its block's ends, once roomForIndex
+    // has made the block, and its place there.
+    std::uint32_t* blockEnds_ = nullptr;
+    int rowInBlock_ = 0;
     std::vector<Segment> segments_;
     std::vector<RowCachePiece> pieces_;
     std::size_t pieceBytes_ = 0;

@@ -176,9 +176,10 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
     EXPECT_EQ(growing.nextPieceBytes(), RowCache::kLargestPieceSize);
     appendRows(growing, {1000});
     EXPECT_GE(growing.bytesHeld(), smallPieces + RowCache::kLargestPieceSize);
-    // Besides the piece: the row's end in the index and the list of pieces,
-    // which may just have doubled.
-    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 4096)
+    // Besides the piece: the row's end in the index, and the lists of pieces
+    // and of runs of rows, which may just have doubled (at most 256 entries
+    // of 8 and 16 bytes here).
+    EXPECT_LE(growing.bytesHeld(), before + RowCache::kLargestPieceSize + 8192)
         << "the next piece took more than the cache said it would";
 
     RowCache large(1000);
