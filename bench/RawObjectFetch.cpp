@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "db/client/Attachment.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/ParameterBlocks.h"
 #include "db/client/StatusVector.h"
@@ -44,11 +45,7 @@ RawObjectConnection::~RawObjectConnection()
 {
     if (attachment_ == nullptr)
         return;
-    db::ObjectStatus status;
-    CheckStatusWrapper* const s = status.get();
-    attachment_->detach(s);
-    if ((s->getState() & IStatus::STATE_ERRORS) != 0)
-        attachment_->release();
+    db::endOrRelease(attachment_, &Firebird::IAttachment::detach<CheckStatusWrapper>);
 }
 
 std::int64_t RawObjectConnection::fetchAll(const std::string& sql)

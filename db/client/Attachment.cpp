@@ -24,9 +24,7 @@ Attachment attachDatabase(const std::string& name, const std::string& dpb)
     api.get_database_handle(legacy, &attached.handle, attached.object);
     if (legacy[1] != 0) {
         const EngineFileCall call;
-        attached.object->detach(status.get());
-        if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0)
-            attached.object->release();
+        endOrRelease(attached.object, &Firebird::IAttachment::detach<Firebird::CheckStatusWrapper>);
     }
     check(legacy, "fb_get_database_handle");
     return attached;

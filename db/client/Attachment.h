@@ -13,6 +13,8 @@
 
 #include <firebird/Interface.h>
 
+#include "db/client/StatusVector.h"
+
 namespace db {
 
 struct Attachment {
@@ -32,5 +34,17 @@ struct ReleaseInterface {
 };
 template <class Interface>
 using OwnedInterface = std::unique_ptr<Interface, ReleaseInterface<Interface>>;
+
+// Ends object by its ending call (close, free, detach, rollback), which
+// releases it; when that call fails (a lost connection), lets go of the
+// interface alone. Never throws.
+template <class Interface, class End>
+void endOrRelease(Interface* object, End end) noexcept
+{
+    ObjectStatus status;
+    (object->*end)(status.get());
+    if (status.failed())
+        object->release();
+}
 
 }  // namespace db

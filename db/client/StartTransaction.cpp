@@ -1,6 +1,7 @@
 #include "db/client/StartTransaction.h"
 
 #include "db/base/Errors.h"
+#include "db/client/Attachment.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusVector.h"
 
@@ -16,11 +17,8 @@ Firebird::ITransaction* startTransaction(isc_tr_handle* transaction,
     status.check("IAttachment::startTransaction");
     ISC_STATUS_ARRAY legacy{};
     ClientLibrary::api().get_transaction_handle(legacy, transaction, started);
-    if (legacy[1] != 0) {
-        started->rollback(status.get());
-        if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0)
-            started->release();
-    }
+    if (legacy[1] != 0)
+        endOrRelease(started, &Firebird::ITransaction::rollback<Firebird::CheckStatusWrapper>);
     check(legacy, "fb_get_transaction_handle");
     return started;
 }

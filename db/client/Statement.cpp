@@ -10,11 +10,6 @@
 namespace db {
 namespace {
 
-bool failed(Firebird::CheckStatusWrapper* status)
-{
-    return (status->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-}
-
 // A message laid out as metadata says, every byte zero.
 std::vector<std::byte> messageBuffer(ObjectStatus& status, Firebird::IMessageMetadata& metadata)
 {
@@ -32,19 +27,10 @@ Statement::Statement(const Attachment& attachment, int dialect)
 
 Statement::~Statement()
 {
-    ObjectStatus status;
-    // close and free release the interface when they succeed; through a
-    // lost connection they fail, and the interface is let go of alone.
-    if (cursor_ != nullptr) {
-        cursor_->close(status.get());
-        if (failed(status.get()))
-            cursor_->release();
-    }
-    if (statement_ != nullptr) {
-        statement_->free(status.get());
-        if (failed(status.get()))
-            statement_->release();
-    }
+    if (cursor_ != nullptr)
+        endOrRelease(cursor_, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>);
+    if (statement_ != nullptr)
+        endOrRelease(statement_, &Firebird::IStatement::free<Firebird::CheckStatusWrapper>);
 }
 
 void Statement::prepare(Firebird::ITransaction* transaction, const std::string& text)

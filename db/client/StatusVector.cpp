@@ -46,9 +46,14 @@ ObjectStatus::ObjectStatus()
 
 ObjectStatus::~ObjectStatus() { status_->dispose(); }
 
+bool ObjectStatus::failed() const
+{
+    return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
 void ObjectStatus::check(const char* operation)
 {
-    if ((wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0)
+    if (failed())
         db::check(wrapper_.getErrors(), operation);
 }
 

@@ -27,6 +27,8 @@ public:
     // What the object API's calls take; cleared before each use by the
     // wrapper itself.
     Firebird::CheckStatusWrapper* get() { return &wrapper_; }
+    // Whether the last call failed.
+    bool failed() const;
     // Throws as check() above when the last call failed.
     void check(const char* operation);
 

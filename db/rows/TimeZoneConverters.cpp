@@ -12,6 +12,7 @@
 
 #include "db/base/Errors.h"
 #include "db/client/ClientLibrary.h"
+#include "db/client/StatusVector.h"
 #endif
 
 namespace db::converter {
@@ -48,12 +49,9 @@ template <class Call>
 Decoded decoded(Call call)
 {
     Decoded d;
-    Firebird::IMaster* master = ClientLibrary::api().get_master_interface();
-    Firebird::CheckStatusWrapper status(master->getStatus());
-    call(&status, d);
-    const bool failed = (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-    status.dispose();
-    if (failed)
+    ObjectStatus status;
+    call(status.get(), d);
+    if (status.failed())
         throw EIBClientError("The client library could not decode a time zone");
     return d;
 }
