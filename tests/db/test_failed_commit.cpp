@@ -167,8 +167,12 @@ TEST_P(LostServer, SecondFailureReleasesTheConnectionAndOnlyCommittedWorkSurvive
     if (GetParam().runSecond) {
         // The run's open connects again, which fails while the server is
         // down: the notice comes with the reason the statement did not run.
+        // Firebird 4's client names a killed server's port either way: as
+        // unreachable, or now and then as a connection it rejected.
         notice = dbtest::messageOf<db::EIBClientError>([&] { step(true); });
-        EXPECT_NE(notice.find("\r\nUnable to complete network request"), std::string::npos)
+        EXPECT_TRUE(notice.find("\r\nUnable to complete network request") != std::string::npos
+                    || notice.find("\r\nconnection rejected by remote interface")
+                           != std::string::npos)
             << notice;
         EXPECT_EQ(step(false), std::nullopt);
     } else {
