@@ -15,6 +15,8 @@ public:
     static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
     static constexpr std::size_t kSpareBytes = std::size_t{64} << 20;
     static constexpr std::size_t kSmallPieceSize = 64 * 1024;
+    // Also how far a result takes small pieces (RowCache::kSmallPiecesBytes),
+    // so that every small piece of one result is kept for the next.
     static constexpr std::size_t kSmallSpareBytes = std::size_t{8} << 20;
 
     // Throws std::bad_alloc when the system has no memory for it. A piece
