@@ -4,11 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "RawFetch.h"
-#include "RawObjectFetch.h"
-#include "Session.h"
+#include "FetchSides.h"
 #include "TestServer.h"
-#include "Timing.h"
 
 namespace bench {
 
@@ -25,11 +22,8 @@ void loopbackFigure(Report& report, const std::string& bigDb, int repetitions)
     RawObjectConnection rawObject(name, "SYSDBA", info.password);
     Session session(name, info.password);
     const auto medians =
-        interleavedMedians(repetitions, {timed([&] { raw.fetchAll(kSelectAll, false); }),
-                                         timed([&] { rawObject.fetchAll(kSelectAll); }), timed([&] {
-                                             session.run();
-                                             session.query.last();
-                                         })});
+        steppedMedians(repetitions, kStepRows,
+                       {rawSteps(raw), rawObjectSteps(rawObject), layerSteps(session)});
     report.info("loopback raw", medians[0], "s");
     report.info("loopback raw object API", medians[1], "s");
     report.ratio("loopback fetch-all / raw", medians[2], medians[0], 1.25);

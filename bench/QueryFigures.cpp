@@ -3,10 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RawFetch.h"
-#include "RawObjectFetch.h"
-#include "Session.h"
-#include "Timing.h"
+#include "FetchSides.h"
 
 namespace bench {
 namespace {
@@ -35,16 +32,13 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     std::vector<double> fetchAll;
     {
         Session session(bigDb);
-        fetchAll = interleavedMedians(sizes.repetitions,
-                                      {timed([&] { raw.fetchAll(kSelectAll, false); }),
-                                       timed([&] { rawObject.fetchAll(kSelectAll); }), [&] {
-                                           const double seconds = secondsOf([&] {
-                                               session.run();
-                                               session.query.last();
-                                           });
-                                           cacheBytes = session.query.cacheBytesHeld();
-                                           return seconds;
-                                       }});
+        SteppedSide layer = layerSteps(session);
+        layer.finish = [&session, last = layer.finish, &cacheBytes] {
+            last();
+            cacheBytes = session.query.cacheBytesHeld();
+        };
+        fetchAll = steppedMedians(sizes.repetitions, kStepRows,
+                                  {rawSteps(raw), rawObjectSteps(rawObject), layer});
     }
     report.info("raw (" + std::to_string(counted.rows) + " rows)", fetchAll[0], "s");
     report.info("raw object API", fetchAll[1], "s");

@@ -88,56 +88,92 @@ RawConnection::RawConnection(const std::string& database, const std::string& use
 
 RawConnection::~RawConnection()
 {
+    if (open_)
+        close();
     ISC_STATUS_ARRAY status{};
     db::ClientLibrary::api().detach_database(status, &handle_);
 }
 
-RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes)
+struct RawConnection::Open {
+    isc_tr_handle transaction = 0;
+    isc_stmt_handle statement = 0;
+    std::unique_ptr<XSQLDA, FreeDeleter> out;
+    std::vector<std::vector<char>> buffers;
+    std::vector<short> indicators;
+    bool countDataBytes = false;
+    bool ended = false;
+    RawFetchResult result;
+};
+
+void RawConnection::open(const std::string& sql, bool countDataBytes)
 {
     const auto& api = db::ClientLibrary::api();
     const LegacyDsql& dsql = legacyDsql();
     ISC_STATUS_ARRAY status{};
-    isc_tr_handle tr = 0;
-    isc_stmt_handle st = 0;
+    auto open = std::make_unique<Open>();
+    open->countDataBytes = countDataBytes;
     static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency};
     TransactionExistenceBlock teb{&handle_, sizeof tpb, tpb};
-    api.start_multiple(status, &tr, 1, &teb);
+    api.start_multiple(status, &open->transaction, 1, &teb);
     db::check(status, "isc_start_multiple");
-    dsql.alloc(status, &handle_, &st);
+    dsql.alloc(status, &handle_, &open->statement);
     db::check(status, "isc_dsql_alloc_statement2");
 
-    std::unique_ptr<XSQLDA, FreeDeleter> out(
-        static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
+    open->out.reset(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(32))));
+    XSQLDA* const out = open->out.get();
     out->version = SQLDA_VERSION1;
     out->sqln = 32;
-    dsql.prepare(status, &tr, &st, 0, sql.c_str(), kRawDialect, out.get());
+    dsql.prepare(status, &open->transaction, &open->statement, 0, sql.c_str(), kRawDialect, out);
     db::check(status, "isc_dsql_prepare");
-    std::vector<std::vector<char>> buffers(out->sqld);
-    std::vector<short> indicators(out->sqld);
+    open->buffers.resize(static_cast<std::size_t>(out->sqld));
+    open->indicators.resize(static_cast<std::size_t>(out->sqld));
     for (int i = 0; i < out->sqld; ++i) {
         XSQLVAR& var = out->sqlvar[i];
         const auto size = var.sqllen + ((var.sqltype & ~1) == SQL_VARYING ? 2 : 0);
-        buffers[i].resize(static_cast<std::size_t>(size));
-        var.sqldata = buffers[i].data();
-        var.sqlind = &indicators[i];
+        open->buffers[i].resize(static_cast<std::size_t>(size));
+        var.sqldata = open->buffers[i].data();
+        var.sqlind = &open->indicators[i];
     }
-    dsql.execute(status, &tr, &st, SQLDA_VERSION1, nullptr);
+    dsql.execute(status, &open->transaction, &open->statement, SQLDA_VERSION1, nullptr);
     db::check(status, "isc_dsql_execute");
+    open_ = std::move(open);
+}
 
-    RawFetchResult result;
-    for (;;) {
-        const ISC_STATUS rc = dsql.fetch(status, &st, SQLDA_VERSION1, out.get());
-        if (rc == 100)
+bool RawConnection::fetch(std::int64_t rows)
+{
+    const LegacyDsql& dsql = legacyDsql();
+    ISC_STATUS_ARRAY status{};
+    Open& open = *open_;
+    XSQLDA* const out = open.out.get();
+    for (std::int64_t i = 0; i < rows && !open.ended; ++i) {
+        const ISC_STATUS rc = dsql.fetch(status, &open.statement, SQLDA_VERSION1, out);
+        if (rc == 100) {
+            open.ended = true;
             break;
+        }
         db::check(status, "isc_dsql_fetch");
-        ++result.rows;
-        if (countDataBytes)
-            for (int i = 0; i < out->sqld; ++i)
-                result.dataBytes += valueBytes(out->sqlvar[i]);
+        ++open.result.rows;
+        if (open.countDataBytes)
+            for (int c = 0; c < out->sqld; ++c)
+                open.result.dataBytes += valueBytes(out->sqlvar[c]);
     }
-    dsql.free(status, &st, DSQL_drop);
-    api.commit_transaction(status, &tr);
-    return result;
+    return !open.ended;
+}
+
+RawFetchResult RawConnection::close()
+{
+    ISC_STATUS_ARRAY status{};
+    const std::unique_ptr<Open> open = std::move(open_);
+    legacyDsql().free(status, &open->statement, DSQL_drop);
+    db::ClientLibrary::api().commit_transaction(status, &open->transaction);
+    return open->result;
+}
+
+RawFetchResult RawConnection::fetchAll(const std::string& sql, bool countDataBytes)
+{
+    open(sql, countDataBytes);
+    while (fetch(INT64_MAX)) {}
+    return close();
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // row into one reused buffer, straight through the client library.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "db/client/ClientLibrary.h"
@@ -32,12 +33,22 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    // Starts a transaction, prepares, executes and fetches to the end, then
-    // drops the statement and commits.
+    // The fetch in steps, one statement at a time: open() starts a
+    // transaction, prepares and executes; fetch() reads up to rows rows and
+    // says whether the result has more; close() drops the statement,
+    // commits and returns what was read.
+    void open(const std::string& sql, bool countDataBytes);
+    bool fetch(std::int64_t rows);
+    RawFetchResult close();
+
+    // open, fetch to the end, close.
     RawFetchResult fetchAll(const std::string& sql, bool countDataBytes);
 
 private:
+    struct Open;
+
     isc_db_handle handle_ = 0;
+    std::unique_ptr<Open> open_;
 };
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 // output message, with no XSQLDA in between.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "RawFetch.h"
@@ -24,13 +25,22 @@ public:
     RawObjectConnection(const RawObjectConnection&) = delete;
     RawObjectConnection& operator=(const RawObjectConnection&) = delete;
 
-    // Starts a transaction, prepares, opens the cursor and fetches to the
-    // end, reading every column of every row, then frees the statement and
-    // commits. Returns the rows fetched.
+    // The fetch in steps, as RawConnection's: open() starts a transaction,
+    // prepares and opens the cursor; fetch() reads up to rows rows, every
+    // column of each, and says whether the result has more; close() closes
+    // the cursor, frees the statement, commits and returns the rows read.
+    void open(const std::string& sql);
+    bool fetch(std::int64_t rows);
+    std::int64_t close();
+
+    // open, fetch to the end, close.
     std::int64_t fetchAll(const std::string& sql);
 
 private:
+    struct Open;
+
     Firebird::IAttachment* attachment_ = nullptr;
+    std::unique_ptr<Open> open_;
 };
 
 }  // namespace bench

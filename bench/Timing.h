@@ -28,6 +28,15 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median of each side's times, in the sides' order.
+inline std::vector<double> mediansOf(std::vector<std::vector<double>> times)
+{
+    std::vector<double> medians;
+    for (auto& sideTimes : times)
+        medians.push_back(median(std::move(sideTimes)));
+    return medians;
+}
+
 struct PairedMedians {
     double reference;
     double measured;
@@ -44,10 +53,48 @@ inline std::vector<double> interleavedMedians(int repetitions,
     for (int i = 0; i < repetitions; ++i)
         for (std::size_t side = 0; side < sides.size(); ++side)
             times[side].push_back(sides[side]());
-    std::vector<double> medians;
-    for (auto& sideTimes : times)
-        medians.push_back(median(std::move(sideTimes)));
-    return medians;
+    return mediansOf(std::move(times));
+}
+
+// One side of steppedMedians: the same result read a step at a time.
+struct SteppedSide {
+    std::function<void()> open;
+    // Reads up to a step of rows; whether the result has more.
+    std::function<bool(int rows)> step;
+    std::function<void()> finish;
+};
+
+// The sides' whole reads, each timed as the sum of its parts, with the
+// parts of all sides taken in turn: opens, then a step of each side that
+// has rows left, and so on to the end, then the finishes. This machine's
+// speed swings by a fifth from one second to the next, so two whole reads
+// of two seconds each, even paired, differ by that much; steps of a few
+// milliseconds, taken in turn, see the same swings. Returns the medians of
+// the sides' sums, in their order.
+inline std::vector<double> steppedMedians(int repetitions, int stepRows,
+                                          const std::vector<SteppedSide>& sides)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (int i = 0; i < repetitions; ++i) {
+        std::vector<double> sums(sides.size());
+        std::vector<bool> more(sides.size(), true);
+        for (std::size_t side = 0; side < sides.size(); ++side)
+            sums[side] += secondsOf(sides[side].open);
+        for (bool any = true; any;) {
+            any = false;
+            for (std::size_t side = 0; side < sides.size(); ++side) {
+                if (!more[side])
+                    continue;
+                sums[side] += secondsOf([&] { more[side] = sides[side].step(stepRows); });
+                any = any || more[side];
+            }
+        }
+        for (std::size_t side = 0; side < sides.size(); ++side) {
+            sums[side] += secondsOf(sides[side].finish);
+            times[side].push_back(sums[side]);
+        }
+    }
+    return mediansOf(std::move(times));
 }
 
 // interleavedMedians of a reference and a measured side.
