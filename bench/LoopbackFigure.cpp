@@ -21,9 +21,8 @@ void loopbackFigure(Report& report, const std::string& bigDb, int repetitions)
     RawConnection raw(name, "SYSDBA", info.password);
     RawObjectConnection rawObject(name, "SYSDBA", info.password);
     Session session(name, info.password);
-    const auto medians =
-        steppedMedians(repetitions, kStepRows,
-                       {rawSteps(raw), rawObjectSteps(rawObject), layerSteps(session)});
+    const auto medians = steppedMedians(
+        repetitions, kStepRows, {rawSteps(raw), rawObjectSteps(rawObject), layerSteps(session)});
     report.info("loopback raw", medians[0], "s");
     report.info("loopback raw object API", medians[1], "s");
     report.ratio("loopback fetch-all / raw", medians[2], medians[0], 1.25);
