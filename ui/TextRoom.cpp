@@ -1,6 +1,6 @@
 #include "TextRoom.h"
 
-#include "db/process/MemoryRoom.h"
+#include "db/rows/RoomToHold.h"
 #include "ui/ErrorBox.h"
 
 namespace ui {
@@ -17,16 +17,17 @@ constexpr std::uint64_t kRunBytesPerCharacter = 2 + 2 + 3 + 3 + 2 + text::kMemoB
 bool roomForInsertion(text::Insertion kind, qsizetype characters)
 {
     return guarded([&] {
-        db::checkFits(kind == text::Insertion::Paste ? "The pasted text" : "The dropped text",
-                      static_cast<std::uint64_t>(characters), text::kMemoBytesPerCharacter,
-                      db::roomToHold(), "take in a shorter text, or give the program more memory");
+        db::checkRoomToHold(kind == text::Insertion::Paste ? "The pasted text" : "The dropped text",
+                            static_cast<std::uint64_t>(characters), text::kMemoBytesPerCharacter,
+                            "take in a shorter text, or give the program more memory");
     });
 }
 
 void checkRoomToRun(qsizetype characters)
 {
-    db::checkFits("The statement", static_cast<std::uint64_t>(characters), kRunBytesPerCharacter,
-                  db::roomToHold(), "run a shorter statement, or give the program more memory");
+    db::checkRoomToHold("The statement", static_cast<std::uint64_t>(characters),
+                        kRunBytesPerCharacter,
+                        "run a shorter statement, or give the program more memory");
 }
 
 }  // namespace ui

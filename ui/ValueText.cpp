@@ -9,8 +9,8 @@
 #include <QTime>
 
 #include "db/components/IBQuery.h"
-#include "db/process/MemoryRoom.h"
 #include "db/rows/DecFloat.h"
+#include "db/rows/RoomToHold.h"
 #include "text/Memo.h"
 
 namespace ui {
@@ -237,9 +237,9 @@ QString pickText(const db::TIBQuery& query, int row, int column, const QLocale& 
         return scalarText(value, locale);
     const std::string& name = query.fields()[static_cast<std::size_t>(column)].fieldName();
     const db::BlobText content = query.blobText(column, *blob, [&](std::uint64_t bytes) {
-        db::checkFits("The value of column " + name, bytes, kPickBytesPerByte, db::roomToHold(),
-                      "select a part of it in the statement (SUBSTRING), or give the program "
-                      "more memory");
+        db::checkRoomToHold("The value of column " + name, bytes, kPickBytesPerByte,
+                            "select a part of it in the statement (SUBSTRING), or give the "
+                            "program more memory");
     });
     if (content.latin1)
         return QString::fromLatin1(content.bytes);

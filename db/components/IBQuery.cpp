@@ -347,9 +347,10 @@ std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budg
     return std::nullopt;
 }
 
-// Fixed, or measured now: what the rows hold and the room left, less the
-// reserve and what the views may still take at once for the rows held (a
-// list that doubles its capacity, to bytesPerRowElsewhere per row).
+// Fixed, or measured now: what the rows hold, the kept pieces that they
+// will take first, and the room left, less the reserve and what the views
+// may still take at once for the rows held (a list that doubles its
+// capacity, to bytesPerRowElsewhere per row).
 RowBudget TIBQuery::currentBudget(std::size_t bytesPerRowElsewhere) const
 {
     if (fixedBudget_)
@@ -357,7 +358,7 @@ RowBudget TIBQuery::currentBudget(std::size_t bytesPerRowElsewhere) const
     const RowCache& rows = *impl_->rows;
     const auto held = static_cast<std::uint64_t>(rows.rowCount());
     return rowBudget(impl_->gauge->read(), impl_->reserve + held * bytesPerRowElsewhere / 2,
-                     rows.bytesHeld() + held * bytesPerRowElsewhere);
+                     rows.bytesHeld() + rows.keptForTheRows() + held * bytesPerRowElsewhere);
 }
 
 namespace {

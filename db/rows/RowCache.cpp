@@ -141,6 +141,15 @@ std::size_t RowCache::nextPieceBytes() const
     return pieceBytes_ < kSmallPiecesBytes ? kChunkSize : kLargestPieceSize;
 }
 
+std::size_t RowCache::keptForTheRows() const
+{
+    const std::size_t small =
+        pieceBytes_ < kSmallPiecesBytes
+            ? std::min(RowCachePiece::keptBytes(kChunkSize), kSmallPiecesBytes - pieceBytes_)
+            : 0;
+    return small + RowCachePiece::keptBytes(kLargestPieceSize);
+}
+
 void RowCache::recountBytesHeld()
 {
     const std::size_t indexBlock = rowsPerBlock_ * sizeof(std::uint32_t) + kAllocationOverhead;

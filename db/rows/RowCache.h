@@ -65,6 +65,9 @@ public:
     // What the next rows may take beyond their own bytes: the piece that
     // they may have to start.
     std::size_t nextPieceBytes() const;
+    // The kept pieces (RowCachePiece) that the next rows will take before
+    // any new memory: in use by the process, and yet the rows' to come.
+    std::size_t keptForTheRows() const;
 
 private:
     // The rows from firstRow up to the next segment's first lie back to back

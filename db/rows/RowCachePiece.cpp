@@ -43,7 +43,10 @@ std::byte* mappedOnHugePage()
 class SparePieces {
 public:
     // Room for every piece kept, so that keep() takes no memory.
-    explicit SparePieces(std::size_t most) : most_(most) { pieces_.reserve(most); }
+    SparePieces(std::size_t size, std::size_t most) : size_(size), most_(most)
+    {
+        pieces_.reserve(most);
+    }
 
     std::byte* take()
     {
@@ -64,7 +67,24 @@ public:
         return true;
     }
 
+    std::size_t bytes()
+    {
+        const std::lock_guard lock(mutex_);
+        return pieces_.size() * size_;
+    }
+
+    std::size_t giveBack()
+    {
+        const std::lock_guard lock(mutex_);
+        for (std::byte* const piece : pieces_)
+            ::munmap(piece, size_);
+        const std::size_t bytes = pieces_.size() * size_;
+        pieces_.clear();
+        return bytes;
+    }
+
 private:
+    const std::size_t size_;
     const std::size_t most_;
     std::mutex mutex_;
     std::vector<std::byte*> pieces_;
@@ -74,10 +94,11 @@ private:
 // a cache that outlives static destruction still gives its pieces back.
 SparePieces* spares(std::size_t size)
 {
-    static SparePieces* const huge =
-        new SparePieces(RowCachePiece::kSpareBytes / RowCachePiece::kHugePageSize);
+    static SparePieces* const huge = new SparePieces(
+        RowCachePiece::kHugePageSize, RowCachePiece::kSpareBytes / RowCachePiece::kHugePageSize);
     static SparePieces* const small =
-        new SparePieces(RowCachePiece::kSmallSpareBytes / RowCachePiece::kSmallPieceSize);
+        new SparePieces(RowCachePiece::kSmallPieceSize,
+                        RowCachePiece::kSmallSpareBytes / RowCachePiece::kSmallPieceSize);
     if (size == RowCachePiece::kHugePageSize)
         return huge;
     return size == RowCachePiece::kSmallPieceSize ? small : nullptr;
@@ -92,6 +113,17 @@ std::byte* newPiece(std::size_t size)
 }
 
 }  // namespace
+
+std::size_t RowCachePiece::keptBytes(std::size_t size)
+{
+    SparePieces* const kept = spares(size);
+    return kept != nullptr ? kept->bytes() : 0;
+}
+
+std::size_t RowCachePiece::giveBackKept()
+{
+    return spares(kHugePageSize)->giveBack() + spares(kSmallPieceSize)->giveBack();
+}
 
 RowCachePiece::RowCachePiece(std::size_t size) : data_(newPiece(size)), size_(size) {}
 

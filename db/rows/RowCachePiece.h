@@ -5,6 +5,9 @@
 // fault instead of 512. Up to kSpareBytes of those and kSmallSpareBytes of
 // pieces of kSmallPieceSize are kept when freed and taken again by the next
 // pieces of their size, which then cost no mapping and no fault at all.
+// Kept pieces are the rows' memory to come: the rows' budget counts them as
+// the rows' own, and a check of the room for anything else gives them back
+// when it would fail beside them (checkRoomToHold).
 
 #include <cstddef>
 
@@ -13,7 +16,8 @@ namespace db {
 class RowCachePiece {
 public:
     static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
-    static constexpr std::size_t kSpareBytes = std::size_t{64} << 20;
+    // The large pieces of a result of about a million rows of a dozen columns.
+    static constexpr std::size_t kSpareBytes = std::size_t{128} << 20;
     static constexpr std::size_t kSmallPieceSize = 64 * 1024;
     // Also how far a result takes small pieces (RowCache::kSmallPiecesBytes),
     // so that every small piece of one result is kept for the next.
@@ -27,6 +31,11 @@ public:
     RowCachePiece& operator=(RowCachePiece&&) = delete;
     RowCachePiece(const RowCachePiece&) = delete;
     RowCachePiece& operator=(const RowCachePiece&) = delete;
+
+    // The bytes of the kept pieces of size (0 for a size that is not kept).
+    static std::size_t keptBytes(std::size_t size);
+    // Unmaps every kept piece; returns the bytes given back.
+    static std::size_t giveBackKept();
 
     std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "MemoryCeiling.h"
 #include "db/process/MemoryRoom.h"
+#include "db/rows/RoomToHold.h"
+#include "db/rows/RowCache.h"
 
 namespace {
 
@@ -55,6 +59,46 @@ TEST(MemoryRoom, MeasuresARoomBelowTheMachinesMemory)
 {
     // MemAvailable always applies on Linux, so the room is never unlimited.
     EXPECT_LT(db::roomToHold(), UINT64_MAX);
+}
+
+std::size_t keptRowPieces()
+{
+    return db::RowCachePiece::keptBytes(db::RowCache::kChunkSize)
+           + db::RowCachePiece::keptBytes(db::RowCache::kLargestPieceSize);
+}
+
+std::optional<std::string> refusalToHold(std::uint64_t bytes)
+{
+    try {
+        db::checkRoomToHold("The pasted text", bytes, 1, "do less");
+        return std::nullopt;
+    } catch (const db::ETooLarge& error) {
+        return error.what();
+    }
+}
+
+// The row cache's kept pieces serve only rows: a text that fits beside them
+// leaves them kept, one that fits only without them gets their memory, and
+// one too large for that as well is still refused.
+TEST(MemoryRoom, GivesBackKeptRowPiecesOnlyToWhatNeedsThem)
+{
+    db::RowCachePiece::giveBackKept();
+    {
+        db::RowCache rows(1000);
+        for (int i = 0; i < 200; ++i)  // one row a small piece, then 34 a large one
+            std::memset(rows.appendRow(60000), 'x', 60000);
+    }
+    const std::size_t kept = keptRowPieces();
+    ASSERT_EQ(kept, 14 * kMiB);
+
+    const MemoryCeiling ceiling(512 * kMiB);
+    ASSERT_TRUE(ceiling.holds());
+    const std::uint64_t room = db::roomToHold();
+    EXPECT_EQ(refusalToHold(room / 2), std::nullopt);
+    EXPECT_EQ(keptRowPieces(), kept);
+    EXPECT_EQ(refusalToHold(room + kept / 2), std::nullopt);
+    EXPECT_EQ(keptRowPieces(), 0u);
+    EXPECT_NE(refusalToHold(room + 2 * kept + 64 * kMiB), std::nullopt);
 }
 
 }  // namespace

@@ -196,12 +196,13 @@ TEST(RowCache, HeldMemoryFollowsTheRowsStored)
         << "held " << large.bytesHeld() << " for " << stored << " bytes stored";
 }
 
-// Largest pieces that one cache gives back are taken by the next: rows
+// Pieces that one cache gives back are taken by the next: rows
 // written there are the new ones, and two caches alive at once never share
 // a piece.
 TEST(RowCache, PiecesGivenBackServeTheNextCaches)
 {
-    const std::vector<std::size_t> sizes(40000, 150);  // about 6 MiB: three largest pieces
+    // About 14 MiB: every small piece and four largest ones.
+    const std::vector<std::size_t> sizes(100000, 150);
     {
         RowCache first(1000);
         appendRows(first, sizes);
@@ -220,6 +221,38 @@ TEST(RowCache, PiecesGivenBackServeTheNextCaches)
                                         return r.at < row.at + row.size && row.at < r.at + r.size;
                                     }))
             << "a row of the third cache lies in the second's memory";
+}
+
+// The pieces that a cache gives back are counted as the next rows' own
+// until they are taken; a cache past its small pieces counts none of the
+// small ones kept, since it takes no more of them.
+TEST(RowCache, KeptPiecesAreTheRoomOfTheRowsThatTakeThem)
+{
+    using db::RowCachePiece;
+    RowCachePiece::giveBackKept();
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // 11.4 MiB: every small piece (8 MiB) and two largest pieces.
+    const std::vector<std::size_t> sizes(80000, 150);
+    {
+        RowCache first(1000);
+        appendRows(first, sizes);
+    }
+    RowCache second(1000);
+    EXPECT_EQ(second.keptForTheRows(), 12 * kMiB);
+    appendRows(second, std::vector<std::size_t>(1000, 150));  // three small pieces
+    EXPECT_EQ(second.keptForTheRows(), 12 * kMiB - 3 * RowCache::kChunkSize);
+    appendRows(second, sizes);
+    EXPECT_EQ(second.keptForTheRows(), 0u);
+
+    {
+        RowCache third(1000);
+        appendRows(third, sizes);
+    }
+    // second holds all its small pieces, third's are kept beside them.
+    EXPECT_EQ(RowCachePiece::keptBytes(RowCache::kChunkSize), 8 * kMiB);
+    EXPECT_EQ(second.keptForTheRows(), RowCachePiece::keptBytes(RowCache::kLargestPieceSize));
+    EXPECT_EQ(RowCachePiece::giveBackKept(), 12 * kMiB);
+    EXPECT_EQ(RowCache(1000).keptForTheRows(), 0u);
 }
 
 // What bytesHeld() reports grows by at least what a row takes.
