@@ -1,8 +1,10 @@
 #pragma once
-// The three reads of one result that the fetch figures compare, as sides
-// of steppedMedians: the legacy fetch loop, the object API's loop and the
-// layer (a run, then its rows fetched as the grid asks for them, in steps,
-// then the move to the last row).
+// The reads of one result that the fetch figures compare, as sides of
+// steppedMedians: the legacy fetch loop, the object API's loop and the layer
+// (a run, then its rows fetched as the grid asks for them, in steps, then
+// the move to the last row). The layer is stepped beside one loop at a
+// time: beside both, each step comes after the two others' and finds less
+// of its own memory in the processor's caches than a whole read would.
 
 #include <string>
 

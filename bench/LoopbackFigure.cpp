@@ -21,12 +21,15 @@ void loopbackFigure(Report& report, const std::string& bigDb, int repetitions)
     RawConnection raw(name, "SYSDBA", info.password);
     RawObjectConnection rawObject(name, "SYSDBA", info.password);
     Session session(name, info.password);
-    const auto medians = steppedMedians(
-        repetitions, kStepRows, {rawSteps(raw), rawObjectSteps(rawObject), layerSteps(session)});
-    report.info("loopback raw", medians[0], "s");
-    report.info("loopback raw object API", medians[1], "s");
-    report.ratio("loopback fetch-all / raw", medians[2], medians[0], 1.25);
-    report.ratio("loopback fetch-all / raw object API", medians[2], medians[1], 1.05);
+    const SteppedSide layer = layerSteps(session);
+    const auto againstObjectApi =
+        steppedMedians(repetitions, kStepRows, {rawObjectSteps(rawObject), layer});
+    const auto againstRaw = steppedMedians(repetitions, kStepRows, {rawSteps(raw), layer});
+    report.info("loopback raw", againstRaw[0], "s");
+    report.info("loopback raw object API", againstObjectApi[0], "s");
+    report.ratio("loopback fetch-all / raw", againstRaw[1], againstRaw[0], 1.25);
+    report.ratio("loopback fetch-all / raw object API", againstObjectApi[1], againstObjectApi[0],
+                 1.05);
 }
 
 }  // namespace bench

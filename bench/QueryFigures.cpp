@@ -29,7 +29,8 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
     RawObjectConnection rawObject(bigDb);
     const auto counted = raw.fetchAll(kSelectAll, true);
     std::size_t cacheBytes = 0;
-    std::vector<double> fetchAll;
+    std::vector<double> againstObjectApi;
+    std::vector<double> againstRaw;
     {
         Session session(bigDb);
         SteppedSide layer = layerSteps(session);
@@ -37,13 +38,14 @@ void queryFigures(Report& report, const std::string& bigDb, const std::string& s
             last();
             cacheBytes = session.query.cacheBytesHeld();
         };
-        fetchAll = steppedMedians(sizes.repetitions, kStepRows,
-                                  {rawSteps(raw), rawObjectSteps(rawObject), layer});
+        againstObjectApi =
+            steppedMedians(sizes.repetitions, kStepRows, {rawObjectSteps(rawObject), layer});
+        againstRaw = steppedMedians(sizes.repetitions, kStepRows, {rawSteps(raw), layer});
     }
-    report.info("raw (" + std::to_string(counted.rows) + " rows)", fetchAll[0], "s");
-    report.info("raw object API", fetchAll[1], "s");
-    report.ratio("fetch-all / raw", fetchAll[2], fetchAll[0], 1.25);
-    report.ratio("fetch-all / raw object API", fetchAll[2], fetchAll[1], 1.10);
+    report.info("raw (" + std::to_string(counted.rows) + " rows)", againstRaw[0], "s");
+    report.info("raw object API", againstObjectApi[0], "s");
+    report.ratio("fetch-all / raw", againstRaw[1], againstRaw[0], 1.25);
+    report.ratio("fetch-all / raw object API", againstObjectApi[1], againstObjectApi[0], 1.10);
 
     std::uint64_t fetchesAtOpen = 0;
     std::uint64_t smallFetchesAtOpen = 0;
