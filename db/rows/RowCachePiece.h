@@ -16,7 +16,7 @@ namespace db {
 class RowCachePiece {
 public:
     static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
-    // The large pieces of a result of about a million rows of a dozen columns.
+    // The large pieces of a result of about a million rows of 100 bytes.
     static constexpr std::size_t kSpareBytes = std::size_t{128} << 20;
     static constexpr std::size_t kSmallPieceSize = 64 * 1024;
     // Also how far a result takes small pieces (RowCache::kSmallPiecesBytes),
