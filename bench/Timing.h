@@ -69,8 +69,11 @@ struct SteppedSide {
 // has rows left, and so on to the end, then the finishes. This machine's
 // speed swings by a fifth from one second to the next, so two whole reads
 // of two seconds each, even paired, differ by that much; steps of a few
-// milliseconds, taken in turn, see the same swings. Returns the medians of
-// the sides' sums, in their order.
+// milliseconds, taken in turn, see the same swings. The order of the sides
+// turns round at every round of steps (A B B A ...): two identical loops
+// stepped always in one order gave the second 1.03 x the first's time, the
+// other way round 0.97 x, turning round 1.00 x. Returns the medians of the
+// sides' sums, in their order.
 inline std::vector<double> steppedMedians(int repetitions, int stepRows,
                                           const std::vector<SteppedSide>& sides)
 {
@@ -80,9 +83,10 @@ inline std::vector<double> steppedMedians(int repetitions, int stepRows,
         std::vector<bool> more(sides.size(), true);
         for (std::size_t side = 0; side < sides.size(); ++side)
             sums[side] += secondsOf(sides[side].open);
-        for (bool any = true; any;) {
+        for (bool any = true, forward = true; any; forward = !forward) {
             any = false;
-            for (std::size_t side = 0; side < sides.size(); ++side) {
+            for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+                const std::size_t side = forward ? turn : sides.size() - 1 - turn;
                 if (!more[side])
                     continue;
                 sums[side] += secondsOf([&] { more[side] = sides[side].step(stepRows); });
