@@ -1,6 +1,7 @@
 #include "db/client/Statement.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "db/base/Errors.h"
@@ -10,12 +11,20 @@
 namespace db {
 namespace {
 
-// A message laid out as metadata says, every byte zero.
-std::vector<std::byte> messageBuffer(ObjectStatus& status, Firebird::IMessageMetadata& metadata)
+// The bytes of a message laid out as metadata says.
+std::size_t messageLength(ObjectStatus& status, Firebird::IMessageMetadata& metadata)
 {
     const unsigned length = metadata.getMessageLength(status.get());
     status.check("IMessageMetadata::getMessageLength");
-    return std::vector<std::byte>(std::max(length, 1U));
+    return std::max(length, 1U);
+}
+
+// Messages side by side each start aligned for any value they hold, as the
+// first does.
+std::size_t alignedStride(std::size_t length)
+{
+    constexpr std::size_t alignment = alignof(std::max_align_t);
+    return (length + alignment - 1) / alignment * alignment;
 }
 
 }  // namespace
@@ -57,7 +66,9 @@ void Statement::prepare(Firebird::ITransaction* transaction, const std::string& 
     status.check("IMessageMetadata::getCount");
     for (unsigned i = 0; i < count; ++i)
         columns_.push_back(describeColumn(*outputMetadata_, i));
-    output_ = messageBuffer(status, *outputMetadata_);
+    messageStride_ = alignedStride(messageLength(status, *outputMetadata_));
+    batchRows_ = static_cast<int>(std::max<std::size_t>(kBatchBytes / messageStride_, 1));
+    output_.assign(static_cast<std::size_t>(batchRows_) * messageStride_, std::byte{0});
 }
 
 void Statement::bindParametersAsNull()
@@ -69,7 +80,7 @@ void Statement::bindParametersAsNull()
     status.check("IMessageMetadata::getCount");
     if (count == 0)
         return;
-    input_ = messageBuffer(status, *metadata);
+    input_.assign(messageLength(status, *metadata), std::byte{0});
     // The engine reads every parameter's indicator; -1 is NULL.
     for (unsigned i = 0; i < count; ++i) {
         const unsigned nullOffset = metadata->getNullOffset(status.get(), i);
@@ -101,10 +112,10 @@ Firebird::ITransaction* Statement::execute(Firebird::ITransaction* transaction, 
     return after;
 }
 
-bool Statement::fetch(RunningStatement& block)
+bool Statement::fetch(RunningStatement& block, int place)
 {
     block.beginCall();
-    const int result = cursor_->fetchNext(fetchStatus_.get(), output_.data());
+    const int result = cursor_->fetchNext(fetchStatus_.get(), output_.data() + offsetOf(place));
     block.endCall();
     if (result == Firebird::IStatus::RESULT_NO_DATA)
         return false;

@@ -21,6 +21,11 @@ class RunningStatement;
 
 class Statement {
 public:
+    // What the result messages of a batch take together at most, unless
+    // one message alone is larger: a few rows of a wide result, dozens of
+    // a narrow one, all within the processor's second-level cache.
+    static constexpr std::size_t kBatchBytes = 32 * 1024;
+
     // A statement of attachment; dialect is used for the prepare.
     Statement(const Attachment& attachment, int dialect);
     ~Statement();
@@ -50,17 +55,28 @@ public:
     // "operation was cancelled"), and while statements are cancelled it is
     // refused without reaching the library.
     Firebird::ITransaction* execute(Firebird::ITransaction* transaction, bool singleton);
-    // Fetches the cursor's next row into row() as a call of block, the
-    // caller's mark for a block of fetches, cancelled and refused as execute
-    // is; false at the end of the result.
-    bool fetch(RunningStatement& block);
+    // Fetches the cursor's next row into row(place), place below
+    // batchRows(), as a call of block, the caller's mark for a block of
+    // fetches, cancelled and refused as execute is; false at the end of the
+    // result.
+    bool fetch(RunningStatement& block, int place = 0);
     // Closes an open cursor so that the statement can run again.
     void closeCursor();
 
-    // The result message: the last row fetched, laid out as columns() say.
-    const std::byte* row() const { return output_.data(); }
+    // How many result messages the statement holds side by side, so that
+    // several rows can be fetched before any is read: as many as fit in
+    // kBatchBytes, at least one.
+    int batchRows() const { return batchRows_; }
+    // A result message, laid out as columns() say: the row fetched into
+    // place, or at place 0 a singleton's row.
+    const std::byte* row(int place = 0) const { return output_.data() + offsetOf(place); }
 
 private:
+    std::size_t offsetOf(int place) const
+    {
+        return static_cast<std::size_t>(place) * messageStride_;
+    }
+
     const ClientApi& api_;
     isc_db_handle attachmentHandle_;  // for the statement calls' marks
     Firebird::IAttachment* attachment_;
@@ -71,7 +87,9 @@ private:
     OwnedInterface<Firebird::IMessageMetadata> inputMetadata_;
     OwnedInterface<Firebird::IMessageMetadata> outputMetadata_;
     std::vector<std::byte> input_;
-    std::vector<std::byte> output_;
+    std::vector<std::byte> output_;  // batchRows_ messages, messageStride_ apart
+    std::size_t messageStride_ = 0;
+    int batchRows_ = 1;
     std::vector<ColumnDescription> columns_;
     ObjectStatus fetchStatus_;  // the fetches' own: one per row costs its allocation
 };

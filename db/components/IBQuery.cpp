@@ -324,27 +324,51 @@ int TIBQuery::fetchRows(int count)
     return rows.rowCount() - first;
 }
 
-// Up to count rows, one mark of the running statement for them all. A row
-// is fetched only while the rows held fit the budget: this stops rows far
-// larger than the average that the block's check took, a row later at most.
+// Up to count rows, one mark of the running statement for them all. A
+// batch of rows is fetched only while the rows held fit the budget: this
+// stops rows far larger than the average that the block's check took, a
+// batch (Statement::kBatchBytes of messages) later at most.
 std::optional<std::string> TIBQuery::fetchBlock(int count, const RowBudget& budget,
                                                 std::size_t bytesPerRowElsewhere)
 {
-    RowCache& rows = *impl_->rows;
-    Statement& statement = *impl_->statement;
+    const RowCache& rows = *impl_->rows;
     RunningStatement running(ClientLibrary::api(), database_->handle());
-    for (int i = 0; i < count; ++i) {
+    for (int fetched = 0; fetched < count && !allFetched_;) {
         const auto held = static_cast<std::uint64_t>(rows.rowCount());
         if (held > 0 && rows.bytesHeld() + held * bytesPerRowElsewhere > budget.bytes)
             return refusalText(budget, "they have reached the ");
-        ++serverFetches_;
-        if (!statement.fetch(running)) {
-            allFetched_ = true;
-            break;
-        }
-        impl_->codec.appendRow(statement.row(), rows);
+        fetched += fetchBatch(std::min(count - fetched, impl_->statement->batchRows()), running);
     }
     return std::nullopt;
+}
+
+// Up to count rows into the statement's messages, then into the cache: the
+// engine's fetches and the codec's packing each run over several rows in a
+// row, and each finds more of its code and data in the processor's caches
+// than when they take turns at every row. The rows fetched before a failed
+// fetch are cached, as they would be one by one.
+int TIBQuery::fetchBatch(int count, RunningStatement& running)
+{
+    Statement& statement = *impl_->statement;
+    int fetched = 0;
+    auto cacheFetched = [&] {
+        for (int place = 0; place < fetched; ++place)
+            impl_->codec.appendRow(statement.row(place), *impl_->rows);
+    };
+    try {
+        for (; fetched < count; ++fetched) {
+            ++serverFetches_;
+            if (!statement.fetch(running, fetched)) {
+                allFetched_ = true;
+                break;
+            }
+        }
+    } catch (...) {
+        cacheFetched();
+        throw;
+    }
+    cacheFetched();
+    return fetched;
 }
 
 // Fixed, or measured now: what the rows hold, the kept pieces that they

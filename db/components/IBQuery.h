@@ -18,6 +18,7 @@ namespace db {
 
 class TIBDatabase;
 class TIBTransaction;
+class RunningStatement;
 
 // Told about every change of the query's open state, rows and current row.
 // The grid model and the navigator listen; calls arrive on the caller's
@@ -165,6 +166,7 @@ private:
     int fetchRows(int count);
     std::optional<std::string> fetchBlock(int count, const RowBudget& budget,
                                           std::size_t bytesPerRowElsewhere);
+    int fetchBatch(int count, RunningStatement& running);
     RowBudget currentBudget(std::size_t bytesPerRowElsewhere) const;
     std::optional<std::string> budgetRefusal(const RowBudget& budget,
                                              std::size_t bytesPerRowElsewhere) const;
